@@ -5,11 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "common/structure_validation.h"
 #include "platform/files.h"
@@ -17,8 +15,6 @@
 namespace brenzik {
 namespace {
 
-constexpr char kSeparators[] = " ,;:()[]}";
-constexpr size_t kMaxArchiveLine = 2048;  // longer than any line the writer produces
 constexpr char kStbHeader[43] = "Structure binary file. Do not modify!   \r\n";
 constexpr char kOldStbHeader[43] = "STDATA binary image file. Do not modify!\r\n";
 constexpr size_t kOldImageBytes = 6420;
@@ -30,94 +26,6 @@ std::string NumberText(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-bool IsSeparator(char c) { return c != 0 && std::strchr(kSeparators, c) != nullptr; }
-bool IsPrintable(unsigned char c) { return c >= 32 && c != 127; }
-
-bool StartsNoCase(const std::string& token, const char* key) {
-  const size_t n = std::strlen(key);
-  if (token.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(token[i])) != key[i]) return false;
-  return true;
-}
-bool EqualsNoCase(const std::string& token, const char* key) {
-  return token.size() == std::strlen(key) && StartsNoCase(token, key);
-}
-
-// Lines of the archive: non-printable bytes before a line are skipped (the LF after a CR),
-// a line ends at a CR or LF, other non-printable bytes are dropped.
-class ArchiveLines {
- public:
-  explicit ArchiveLines(const std::string& bytes) : bytes_(bytes) {}
-  // False at the end; `tooLong` when the line did not fit.
-  bool Next(std::string& line, bool& tooLong) {
-    line.clear();
-    tooLong = false;
-    while (pos_ < bytes_.size() && !IsPrintable(static_cast<unsigned char>(bytes_[pos_]))) {
-      if (bytes_[pos_] == '\n' && !(pos_ > 0 && bytes_[pos_ - 1] == '\r')) ++number_;
-      ++pos_;
-    }
-    if (pos_ >= bytes_.size()) return false;
-    ++number_;
-    while (pos_ < bytes_.size() && bytes_[pos_] != '\r' && bytes_[pos_] != '\n') {
-      const unsigned char c = static_cast<unsigned char>(bytes_[pos_++]);
-      if (!IsPrintable(c)) continue;
-      if (line.size() >= kMaxArchiveLine) tooLong = true;
-      else line += static_cast<char>(c);
-    }
-    if (pos_ < bytes_.size() && bytes_[pos_] == '\r') ++pos_;
-    if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
-    return true;
-  }
-  int number() const { return number_; }
-
- private:
-  const std::string& bytes_;
-  size_t pos_ = 0;
-  int number_ = 0;
-};
-
-// The tokens of a line with where each ends.
-struct Token {
-  std::string text;
-  size_t end = 0;
-};
-std::vector<Token> Tokens(const std::string& line) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsSeparator(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !IsSeparator(line[i])) ++i;
-    if (i > start) tokens.push_back({line.substr(start, i - start), i});
-  }
-  return tokens;
-}
-
-std::string RestAfter(const std::string& line, size_t end) {
-  size_t i = end;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  if (i < line.size() && line[i] == ':') ++i;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  size_t e = line.size();
-  while (e > i && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
-  return line.substr(i, e - i);
-}
-
-long long WholeNumber(const std::string& token) {
-  long long value = 0;
-  const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
-  return r.ec == std::errc() ? value : 0;
-}
-
-int32_t DigitsOf(const std::string& token) {
-  std::string digits;
-  for (char c : token)
-    if (c >= '0' && c <= '9') digits += c;
-  if (digits.empty() || digits.size() > 9) return 0;
-  return static_cast<int32_t>(std::stol(digits));
 }
 
 void PutInt16(std::string& out, int32_t value) {
@@ -202,139 +110,6 @@ std::string WriteMspRecord(const SpectrumTextRecord& record) {
   }
   out += "\r\n\r\n";
   return out;
-}
-
-int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::string* message) {
-  std::memset(record, 0, sizeof *record);
-  message->clear();
-  ArchiveLines lines(bytes);
-  std::string line;
-  bool tooLong = false;
-  const auto lineFault = [&](const char* what) {
-    *message = "line " + std::to_string(lines.number()) + ": " + what;
-    std::memset(record, 0, sizeof *record);
-    return 0;
-  };
-  // The record starts with a NAME line among the first six.
-  bool named = false;
-  for (int i = 0; i < 6 && lines.Next(line, tooLong); ++i) {
-    if (tooLong) return lineFault("the line is too long");
-    const auto tokens = Tokens(line);
-    if (!tokens.empty() && StartsNoCase(tokens[0].text, "NAME")) {
-      CopyBoundedText(record->name, RestAfter(line, tokens[0].end).c_str(), sizeof record->name);
-      named = true;
-      break;
-    }
-  }
-  if (!named) {
-    *message = "no \"Name:\" line";
-    return 0;
-  }
-  long long count = -1;
-  while (count < 0) {
-    if (!lines.Next(line, tooLong)) return lineFault("the record ends before its \"Num Peaks:\" line");
-    if (tooLong) return lineFault("the line is too long");
-    const auto tokens = Tokens(line);
-    for (size_t t = 0; t < tokens.size() && count < 0; ++t) {
-      const std::string& key = tokens[t].text;
-      const std::string* value = t + 1 < tokens.size() ? &tokens[t + 1].text : nullptr;
-      if (StartsNoCase(key, "FORM")) {
-        CopyBoundedText(record->formula, value ? value->c_str() : "", sizeof record->formula);
-        ++t;
-      } else if (EqualsNoCase(key, "MW") && value) {
-        record->molecularWeight = static_cast<double>(WholeNumber(*value));
-        ++t;
-      } else if ((EqualsNoCase(key, "ID") || EqualsNoCase(key, "DB#")) && value) {
-        record->databaseId = static_cast<int32_t>(WholeNumber(*value));
-        ++t;
-      } else if (StartsNoCase(key, "COMMENT") || StartsNoCase(key, "CONTRIB")) {
-        // The writer's "Contributor:" line fills the contributor; any other comment key the
-        // comment.
-        const bool contributor = EqualsNoCase(key, "CONTRIBUTOR");
-        char* field = contributor ? record->contributor : record->comment;
-        CopyBoundedText(field, RestAfter(line, tokens[t].end).c_str(), 256);
-        break;
-      } else if (EqualsNoCase(key, "PRECURSORMZ") && value) {
-        record->precursorMz = std::max(0.0, std::strtod(value->c_str(), nullptr));
-        ++t;
-      } else if (EqualsNoCase(key, "PRECURSOR_TYPE")) {
-        CopyBoundedText(record->precursorType, RestAfter(line, tokens[t].end).c_str(), sizeof record->precursorType);
-        break;
-      } else if (EqualsNoCase(key, "ION_MODE") && value) {
-        const char mode = static_cast<char>(std::toupper(static_cast<unsigned char>((*value)[0])));
-        record->ionMode = mode == 'P' || mode == 'N' ? mode : 0;
-        ++t;
-      } else if (StartsNoCase(key, "CAS") && value) {
-        record->casNumber = DigitsOf(*value);
-        ++t;
-      } else if (StartsNoCase(key, "EPA") && value) {
-        record->registryNumber = DigitsOf(*value);
-        ++t;
-      } else if (StartsNoCase(key, "NUM")) {
-        const size_t from = tokens[t].end - key.size() + 4;
-        const size_t digit = line.find_first_of("0123456789", from);
-        count = digit == std::string::npos ? 0 : WholeNumber(line.substr(digit, line.find_first_not_of("0123456789", digit) - digit));
-      }
-    }
-  }
-  // As the file reader: the DB# number stands for the registry number when no EPA# gives one
-  // (the writer leaves out an EPA# equal to the DB# number).
-  if (record->registryNumber == 0 && record->databaseId > 0) record->registryNumber = record->databaseId;
-  if (count == 0) {
-    *message = "Number of Peaks Specified = 0";
-    return 0;
-  }
-  if (count > kTextRecordMaxPeaks) return lineFault("more peaks than a spectrum holds");
-  std::vector<std::pair<double, double>> pairs;
-  bool whole = true;
-  while (static_cast<long long>(pairs.size()) < count && lines.Next(line, tooLong)) {
-    if (tooLong) return lineFault("the line is too long");
-    const auto tokens = Tokens(line);
-    for (size_t t = 0; t + 1 < tokens.size() && static_cast<long long>(pairs.size()) < count; t += 2) {
-      char* end = nullptr;
-      const double mz = std::strtod(tokens[t].text.c_str(), &end);
-      const double abundance = std::strtod(tokens[t + 1].text.c_str(), nullptr);
-      whole = whole && abundance == std::trunc(abundance);
-      pairs.emplace_back(mz, abundance);
-    }
-  }
-  if (static_cast<long long>(pairs.size()) != count) *message = "# Peaks specified not equal to # found";
-  double largest = 0;
-  for (auto& [mz, abundance] : pairs) {
-    if (!(mz >= 1)) {
-      largest = 0;
-      break;
-    }
-    if (abundance < 0) abundance = 0;
-    largest = std::max(largest, abundance);
-  }
-  if (pairs.empty() || !(largest > 0)) {
-    *message = "Error reading spectrum.\nToo few peaks or zero abundances.";
-    std::memset(record, 0, sizeof *record);
-    return 0;
-  }
-  // Abundances on the scale of 999 stay as they are (a saved record reads back unchanged);
-  // others are rescaled, to whole numbers when the file holds whole numbers. The largest
-  // becomes exactly 999, so that the record is on that scale when it is read again.
-  if (largest != 999) {
-    for (auto& p : pairs) {
-      const double scaled = p.second == largest ? 999 : p.second * 999 / largest;
-      p.second = whole ? std::trunc(scaled + 0.1) : scaled;
-    }
-  }
-  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  int n = 0;
-  for (const auto& [mz, abundance] : pairs) {
-    if (n > 0 && record->mz[n - 1] == mz) {
-      record->abundance[n - 1] = std::max(record->abundance[n - 1], abundance);
-      continue;
-    }
-    record->mz[n] = mz;
-    record->abundance[n] = abundance;
-    ++n;
-  }
-  record->peakCount = n;
-  return n;
 }
 
 std::optional<std::string> WriteStbStructure(const StructureRecord& s) {
@@ -529,31 +304,6 @@ bool ReadStructureSideFile(const std::filesystem::path& mspPath, StructureRecord
     return false;
   }
   std::memcpy(structure, &read, sizeof read);
-  return true;
-}
-
-bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* record, StructureRecord* structure,
-                         std::string* error) {
-  std::memset(structure, 0, sizeof *structure);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path.string();
-    std::memset(record, 0, sizeof *record);
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string text = bytes.str();
-  // An empty spectrum file stands beside a structure saved without peaks.
-  if (text.empty())
-    std::memset(record, 0, sizeof *record);
-  else if (ReadMspArchive(text, record, error) <= 0)
-    return false;
-  ReadStructureSideFile(path, structure);
-  if (text.empty() && structure->pointCount == 0) {
-    *error = path.string() + " holds no spectrum and has no structure beside it";
-    return false;
-  }
   return true;
 }
 

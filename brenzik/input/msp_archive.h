@@ -1,8 +1,13 @@
 #pragma once
 // The document's saved form: one MSP text record (lines end with CR LF) and, beside it, the
-// structure in a side file of the same name with the extension STB. What is saved opens
-// again to the same records: whole-number m/z and abundances are written as whole numbers,
-// as older files hold them, and any other value with the digits that read back exactly.
+// structure in a side file of the same name with the extension STB. Here are the writers
+// and the side file's reader; the record is read back by the file reader
+// (ReadSpectrumOrStructureFile, spectrum_input.h), as any MSP file is. Whole-number m/z and
+// abundances are written as whole numbers, as older files hold them, and any other value
+// with the fewest digits that parse back to it exactly. The file reader scales abundances
+// to a largest of 999 and leaves out those of zero; the whole abundances from 1 to 999 the
+// document saves come through that unchanged, so what the document saves opens again to
+// the same record.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,9 +22,6 @@ namespace brenzik {
 // libraries give it ("PrecursorMZ:", "Precursor_type:", "Ion_mode:"), which the file reader
 // takes back.
 std::string WriteMspRecord(const SpectrumTextRecord& record);
-// Reads the record at the start of `bytes` into `record` (zero-filled first): the number of
-// peaks, or 0 with the reason in `message` ("Number of Peaks Specified = 0", ...).
-int ReadMspArchive(const std::string& bytes, SpectrumTextRecord* record, std::string* message);
 // "50-00-0" for 50000; "-----" for no number.
 std::string FormatMspCas(int32_t cas);
 
@@ -36,17 +38,13 @@ int ConvertOldStructureRecord(StructureRecord* out, const std::string& image);
 std::filesystem::path StructureSidePath(const std::filesystem::path& mspPath);
 // Saves the record to an .msp file and a structure with points to its side file, each
 // replaced whole; without a structure an older side file is removed. A structure without
-// peaks is saved beside an empty .msp file. False, with nothing written, with the reason in
+// peaks is saved beside an empty .msp file: the file reader finds no record in it, and the
+// side file gives the structure. False, with nothing written, with the reason in
 // `error` ("Nothing to save" for neither peaks nor structure, "Cannot save to <path> file", ...).
 bool SaveSpectrumArchive(const std::filesystem::path& path, const SpectrumTextRecord& record,
                          const StructureRecord* structure, std::string* error);
 // The structure of the side file beside an .msp file; false, leaving `structure` alone, when
 // there is none, or it is of another kind, damaged or cut short.
 bool ReadStructureSideFile(const std::filesystem::path& mspPath, StructureRecord* structure);
-// Opens what SaveSpectrumArchive wrote: the record (empty for an empty file), and the
-// structure of the side file (zero-filled when there is none or it is damaged). False with
-// the reason in `error` when the record is damaged, or the file is empty without a structure.
-bool OpenSpectrumArchive(const std::filesystem::path& path, SpectrumTextRecord* record, StructureRecord* structure,
-                         std::string* error);
 
 }  // namespace brenzik

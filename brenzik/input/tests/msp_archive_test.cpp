@@ -35,56 +35,98 @@ std::unique_ptr<SpectrumTextRecord> SmallRecord() {
   return r;
 }
 
-TEST(MspArchive, WriterBytes) {
-  EXPECT_EQ(WriteMspRecord(*SmallRecord()),
+// A saved file opened as File > Open opens it: the record through the file reader, the
+// structure from the side file when the file itself gives none.
+struct Opened {
+  int status = -99;  // of the file reader
+  bool sideFile = false;
+  std::unique_ptr<SpectrumTextRecord> record = std::make_unique<SpectrumTextRecord>();
+  std::unique_ptr<StructureRecord> structure = std::make_unique<StructureRecord>();
+};
+Opened OpenSaved(const std::filesystem::path& msp) {
+  Opened o;
+  std::memset(o.record.get(), 0x5A, sizeof *o.record);  // must be overwritten
+  o.status = ReadSpectrumOrStructureFile(o.record.get(), o.structure.get(), msp);
+  if (!(o.status == 0 && o.structure->pointCount > 0)) o.sideFile = ReadStructureSideFile(msp, o.structure.get());
+  return o;
+}
+
+// The bytes as the file reader takes them from an .msp file.
+Opened ReadBack(const TempDir& dir, const std::string& bytes) {
+  WriteTextFile(dir / "back.msp", bytes);
+  return OpenSaved(dir / "back.msp");
+}
+
+TEST(MspArchive, WriterBytesAndWhatTheFileReaderTakesFromThem) {
+  const auto record = SmallRecord();
+  const std::string written = WriteMspRecord(*record);
+  EXPECT_EQ(written,
             "Name: Benzene\r\nComments: from a test\r\nFormula: C6H6\r\nMW: 78\r\nCAS#: 71-43-2;  EPA#: 1234\r\n"
             "DB#: 17\r\nNum Peaks: 6\r\n39 120; 50 0; 51 150; 52 190; 77 140; \r\n78 999; \r\n\r\n");
   EXPECT_EQ(FormatMspCas(50000), "50-00-0");
   EXPECT_EQ(FormatMspCas(0), "-----");
   EXPECT_EQ(FormatMspCas(-5), "-----");
+
+  // Every field comes back; the peak of no abundance (which the document never saves) is
+  // left out.
+  TempDir dir;
+  const Opened back = ReadBack(dir, written);
+  ASSERT_EQ(back.status, 0);
+  EXPECT_FALSE(back.sideFile);
+  const SpectrumTextRecord& r = *back.record;
+  EXPECT_STREQ(r.name, "Benzene");
+  EXPECT_STREQ(r.comment, "from a test");
+  EXPECT_STREQ(r.formula, "C6H6");
+  EXPECT_STREQ(r.contributor, "");
+  EXPECT_EQ(r.molecularWeight, 78);
+  EXPECT_EQ(r.casNumber, 71432);
+  EXPECT_EQ(r.registryNumber, 1234);
+  EXPECT_EQ(r.databaseId, 17);
+  const std::vector<double> mz(r.mz, r.mz + r.peakCount), abundance(r.abundance, r.abundance + r.peakCount);
+  EXPECT_EQ(mz, (std::vector<double>{39, 51, 52, 77, 78}));
+  EXPECT_EQ(abundance, (std::vector<double>{120, 150, 190, 140, 999}));
 }
 
-TEST(MspArchive, ReaderRulesAndMessages) {
-  auto r = std::make_unique<SpectrumTextRecord>();
-  std::string message;
-  // Duplicate m/z merge to the larger rescaled abundance; COMMENT and CONTRIB both set the
-  // comment, the last wins; unsorted pairs come back sorted.
-  ASSERT_EQ(ReadMspArchive("Name: x\r\nComment: a\r\nContrib: b\r\nNum Peaks: 3\r\n43 999; 41 100; 41 50;\r\n",
-                           r.get(), &message),
-            2);
-  EXPECT_STREQ(r->comment, "b");
-  EXPECT_EQ(r->mz[0], 41);
-  EXPECT_EQ(r->abundance[0], 100);
-  EXPECT_EQ(r->mz[1], 43);
-  // Whole-number abundances on another scale are rescaled to whole numbers.
-  ASSERT_EQ(ReadMspArchive("Name: y\nNum Peaks: 2\n41 50 43 100\n", r.get(), &message), 2);
-  EXPECT_EQ(r->abundance[0], 499);
-  EXPECT_EQ(r->abundance[1], 999);
-
-  struct Case {
-    std::string bytes;
-    const char* message;
+// How the file reader takes a record: its peaks in m/z order with equal m/z merged, a
+// "Contrib:" line as the contributor; a record without a peak above zero is refused with
+// nothing read.
+TEST(MspArchive, TheFileReaderSortsAndMergesPeaksAndRefusesRecordsWithoutThem) {
+  TempDir dir;
+  {
+    // Duplicate m/z merge to the larger abundance, unsorted pairs come back sorted; a
+    // "Contrib:" line is the contributor, beside the comment.
+    const Opened o = ReadBack(dir, "Name: x\r\nComment: a\r\nContrib: b\r\nNum Peaks: 3\r\n43 999; 41 100; 41 50;\r\n");
+    ASSERT_EQ(o.status, 0);
+    EXPECT_STREQ(o.record->comment, "a");
+    EXPECT_STREQ(o.record->contributor, "b");
+    ASSERT_EQ(o.record->peakCount, 2);
+    EXPECT_EQ(o.record->mz[0], 41);
+    EXPECT_EQ(o.record->abundance[0], 100);
+    EXPECT_EQ(o.record->mz[1], 43);
+    EXPECT_EQ(o.record->abundance[1], 999);
+  }
+  const struct {
+    const char* what;
+    const char* bytes;
+  } refused[] = {
+      {"no peaks declared", "Name: z\r\nNum Peaks: 0\r\n"},
+      {"only zero abundances", "Name: z\r\nNum Peaks: 2\r\n40 0; 41 0;\r\n"},
+      {"cut before its peaks", "Name: cut\r\nFormula: C6H6\r\n"},
   };
-  const Case refused[] = {
-      {"Name: z\r\nNum Peaks: 0\r\n", "Number of Peaks Specified = 0"},
-      {"Name: z\r\nNum Peaks: 2\r\n0 10; 41 20;\r\n", "Too few peaks or zero abundances"},
-      {"Name: z\r\nNum Peaks: 2\r\n40 0; 41 0;\r\n", "Too few peaks or zero abundances"},
-      {"Name: z\r\nNum Peaks: 801\r\n41 1\r\n", "line 2: more peaks"},
-      {"Name: z\r\nFormula: " + std::string(5000, 'C') + "\r\nNum Peaks: 1\r\n41 1\r\n", "line 2: the line is too long"},
-      {"nothing\r\nof\r\nthe\r\nkind\r\nhere\r\nat all\r\nName: late\r\n", "no \"Name:\" line"},
-      {"Name: cut\r\nFormula: C6H6\r\n", "the record ends before"},
-  };
-  for (const Case& c : refused) {
-    SCOPED_TRACE(c.bytes.substr(0, 40));
-    EXPECT_EQ(ReadMspArchive(c.bytes, r.get(), &message), 0);
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    EXPECT_EQ(r->peakCount, 0);
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const Opened o = ReadBack(dir, c.bytes);
+    EXPECT_NE(o.status, 0);
+    EXPECT_FALSE(o.sideFile);
+    EXPECT_EQ(o.record->peakCount, 0);
+    EXPECT_STREQ(o.record->name, "");
+    EXPECT_STREQ(o.record->formula, "");
   }
 }
 
 // The registry number as the file reader takes it: an EPA# wherever it stands, else the DB#
 // number, which the writer then leaves alone. What is read writes the same bytes again, and
-// the file reader reads them to the same numbers.
+// the file reader reads them to the same record.
 TEST(MspArchive, TheDbNumberStandsForAMissingRegistryNumber) {
   TempDir dir;
   const struct {
@@ -99,53 +141,59 @@ TEST(MspArchive, TheDbNumberStandsForAMissingRegistryNumber) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header);
-    auto r = std::make_unique<SpectrumTextRecord>(), again = std::make_unique<SpectrumTextRecord>();
-    std::string message;
-    ASSERT_EQ(ReadMspArchive(std::string("Name: x\r\n") + c.header + "\r\nNum Peaks: 1\r\n41 999\r\n", r.get(), &message),
-              1)
-        << message;
-    EXPECT_EQ(r->registryNumber, c.registry);
-    EXPECT_EQ(r->databaseId, c.db);
-    const std::string written = WriteMspRecord(*r);
+    const Opened first = ReadBack(dir, std::string("Name: x\r\n") + c.header + "\r\nNum Peaks: 1\r\n41 999\r\n");
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(first.record->peakCount, 1);
+    EXPECT_EQ(first.record->registryNumber, c.registry);
+    EXPECT_EQ(first.record->databaseId, c.db);
+    const std::string written = WriteMspRecord(*first.record);
     EXPECT_EQ(written.find("EPA#") != std::string::npos, c.registry != c.db) << written;
-    ASSERT_EQ(ReadMspArchive(written, again.get(), &message), 1) << message;
-    EXPECT_EQ(std::memcmp(again.get(), r.get(), sizeof *r), 0);
-    WriteTextFile(dir / "x.msp", written);
-    auto structure = std::make_unique<StructureRecord>();
-    ASSERT_EQ(ReadSpectrumOrStructureFile(again.get(), structure.get(), dir / "x.msp"), 0);
-    EXPECT_EQ(again->registryNumber, c.registry) << "the file reader";
-    EXPECT_EQ(again->databaseId, c.db) << "the file reader";
+    const Opened again = ReadBack(dir, written);
+    ASSERT_EQ(again.status, 0);
+    EXPECT_EQ(std::memcmp(again.record.get(), first.record.get(), sizeof *first.record), 0);
+    EXPECT_EQ(again.record->registryNumber, c.registry);
+    EXPECT_EQ(again.record->databaseId, c.db);
+    EXPECT_EQ(WriteMspRecord(*again.record), written);
   }
 }
 
-// What an archive gives reads back the same once written: a zero abundance stays zero, whole
-// numbers rescaled from another scale and values rescaled from tiny ones do not move again.
+// What the file reader gives reads back the same once written: a zero abundance is left out,
+// and these values scaled from another scale or from tiny ones do not move again. (The
+// writer's digits parse back to the value exactly; the reader's scaling by 999 / 999 may
+// still move a value that is not whole by its last bit, so the document saves whole
+// abundances.)
 TEST(MspArchive, WhatIsReadIsWrittenAndReadAgainUnchanged) {
+  TempDir dir;
   const struct {
     const char* what;
+    int declared;
     const char* peaks;
-    std::vector<double> abundances;  // as read the first time
+    std::vector<double> mz, abundances;  // as read the first time
   } cases[] = {
-      {"a zero on the scale of 999", "41 0; 43 999; 50 12", {0, 999, 12}},
-      {"whole numbers with a peak too small for the scale", "41 1; 43 5000; 50 2500", {0, 999, 499}},
-      {"tiny values", "41 2.1645000000000002e-102; 43 3.1e-101", {2.1645000000000002e-102 * 999 / 3.1e-101, 999}},
-      {"values whose largest rescales inexactly", "41 0.7; 43 2.3; 50 1.1", {0.7 * 999 / 2.3, 999, 1.1 * 999 / 2.3}},
+      {"a zero on the scale of 999", 3, "41 0; 43 999; 50 12", {43, 50}, {999, 12}},
+      {"whole numbers with a peak small for the scale", 3, "41 1; 43 5000; 50 2500", {41, 43, 50}, {0.1998, 999, 499.5}},
+      {"tiny values", 2, "41 2.1645000000000002e-102; 43 3.1e-101", {41, 43}, {2.1645000000000002e-102 * 999 / 3.1e-101, 999}},
+      {"values whose largest rescales inexactly", 3, "41 0.7; 43 2.3; 50 1.1", {41, 43, 50}, {0.7 * 999 / 2.3, 999, 1.1 * 999 / 2.3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto first = std::make_unique<SpectrumTextRecord>(), again = std::make_unique<SpectrumTextRecord>();
-    std::string message;
-    const std::string archive = std::string("Name: x\r\nNum Peaks: ") + std::to_string(c.abundances.size()) + "\r\n" +
-                                c.peaks + "\r\n";
-    ASSERT_EQ(ReadMspArchive(archive, first.get(), &message), static_cast<int>(c.abundances.size())) << message;
-    for (size_t i = 0; i < c.abundances.size(); ++i) EXPECT_DOUBLE_EQ(first->abundance[i], c.abundances[i]) << i;
-    const std::string written = WriteMspRecord(*first);
-    ASSERT_EQ(ReadMspArchive(written, again.get(), &message), first->peakCount) << message;
-    for (int i = 0; i < first->peakCount; ++i) {
-      EXPECT_EQ(again->mz[i], first->mz[i]);
-      EXPECT_EQ(again->abundance[i], first->abundance[i]) << "peak " << first->mz[i];
+    const Opened first = ReadBack(dir, std::string("Name: x\r\nNum Peaks: ") + std::to_string(c.declared) +
+                                           "\r\n" + c.peaks + "\r\n");
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(first.record->peakCount, static_cast<int>(c.mz.size()));
+    for (size_t i = 0; i < c.mz.size(); ++i) {
+      EXPECT_EQ(first.record->mz[i], c.mz[i]) << i;
+      EXPECT_DOUBLE_EQ(first.record->abundance[i], c.abundances[i]) << i;
     }
-    EXPECT_EQ(WriteMspRecord(*again), written) << "the second save writes the same bytes";
+    const std::string written = WriteMspRecord(*first.record);
+    const Opened again = ReadBack(dir, written);
+    ASSERT_EQ(again.status, 0);
+    ASSERT_EQ(again.record->peakCount, first.record->peakCount);
+    for (int i = 0; i < first.record->peakCount; ++i) {
+      EXPECT_EQ(again.record->mz[i], first.record->mz[i]);
+      EXPECT_EQ(again.record->abundance[i], first.record->abundance[i]) << "peak " << first.record->mz[i];
+    }
+    EXPECT_EQ(WriteMspRecord(*again.record), written) << "the second save writes the same bytes";
   }
 }
 
@@ -176,10 +224,10 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
     ToSpectrumTextRecord(text.get(), record.get());
   }
   ASSERT_EQ(text->peakCount, 800);
-  // The document saves its peaks on the scale of 999; the first 800 of a larger spectrum
+  // The document saves whole abundances from 1 to 999; the first 800 of a larger spectrum
   // may lack the base peak.
   const double largest = *std::max_element(text->abundance, text->abundance + 800);
-  for (double& a : text->abundance) a = a * 999 / largest;
+  for (double& a : text->abundance) a = std::max(1.0, std::round(a * 999 / largest));
   text->abundance[0] = 999;
   EXPECT_NE(text->mz[0], std::trunc(text->mz[0]));  // accurate m/z
   text->databaseId = 4711;
@@ -193,10 +241,12 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
   std::string error;
   ASSERT_TRUE(SaveSpectrumArchive(dir / "saved.msp", *text, structure.get(), &error)) << error;
   ASSERT_TRUE(std::filesystem::exists(dir / "saved.STB"));
-  auto back = std::make_unique<SpectrumTextRecord>();
-  auto backStructure = std::make_unique<StructureRecord>();
-  ASSERT_TRUE(OpenSpectrumArchive(dir / "saved.msp", back.get(), backStructure.get(), &error)) << error;
-  EXPECT_EQ(std::memcmp(back.get(), text.get(), sizeof *text), 0);
+  const Opened opened = OpenSaved(dir / "saved.msp");
+  ASSERT_EQ(opened.status, 0);
+  ASSERT_TRUE(opened.sideFile);
+  const SpectrumTextRecord* back = opened.record.get();
+  const StructureRecord* backStructure = opened.structure.get();
+  EXPECT_EQ(std::memcmp(back, text.get(), sizeof *text), 0);
   EXPECT_STREQ(back->name, text->name);
   EXPECT_STREQ(back->formula, text->formula);
   EXPECT_STREQ(back->comment, text->comment);
@@ -207,7 +257,10 @@ TEST(MspArchive, SavedSpectrumAndStructureReopenIdentical) {
   EXPECT_EQ(back->molecularWeight, text->molecularWeight);
   for (int i = 0; i < 800; ++i) ASSERT_EQ(back->abundance[i], text->abundance[i]) << i;
   for (int i = 0; i < 800; ++i) ASSERT_EQ(back->mz[i], text->mz[i]) << i;
-  EXPECT_EQ(std::memcmp(backStructure.get(), structure.get(), sizeof *structure), 0);
+  EXPECT_EQ(back->precursorMz, text->precursorMz);
+  EXPECT_STREQ(back->precursorType, text->precursorType);
+  EXPECT_EQ(back->ionMode, text->ionMode);
+  EXPECT_EQ(std::memcmp(backStructure, structure.get(), sizeof *structure), 0);
 
   // Saving elsewhere than an .msp file, or nothing at all, is refused.
   EXPECT_FALSE(SaveSpectrumArchive(dir / "x.txt", *text, nullptr, &error));
@@ -255,28 +308,38 @@ TEST(MspArchive, SavesNeverLoseOrMisplaceData) {
   wide->pointX[1] = 40000;
   EXPECT_FALSE(SaveSpectrumArchive(msp, *text, wide.get(), &error));
   EXPECT_NE(error.find("Cannot save structure to"), std::string::npos);
-  auto reopened = std::make_unique<SpectrumTextRecord>();
-  auto reopenedStructure = std::make_unique<StructureRecord>();
-  ASSERT_TRUE(OpenSpectrumArchive(msp, reopened.get(), reopenedStructure.get(), &error)) << error;
-  EXPECT_EQ(reopenedStructure->pointX[1], 20);
+  const Opened kept = OpenSaved(msp);
+  ASSERT_EQ(kept.status, 0);
+  EXPECT_EQ(kept.record->peakCount, 2);
+  ASSERT_TRUE(kept.sideFile);
+  EXPECT_EQ(kept.structure->pointX[1], 20);
 
-  // A structure alone reopens as the structure.
+  // A structure alone: the file reader finds nothing in the empty file, the side file gives
+  // the structure.
   ASSERT_TRUE(SaveSpectrumArchive(msp, *empty, structure.get(), &error)) << error;
   EXPECT_EQ(std::filesystem::file_size(msp), 0u);
-  ASSERT_TRUE(OpenSpectrumArchive(msp, reopened.get(), reopenedStructure.get(), &error)) << error;
-  EXPECT_EQ(reopened->peakCount, 0);
-  EXPECT_EQ(reopenedStructure->pointCount, 2);
+  const Opened alone = OpenSaved(msp);
+  EXPECT_NE(alone.status, 0);
+  EXPECT_EQ(alone.record->peakCount, 0);
+  ASSERT_TRUE(alone.sideFile);
+  EXPECT_EQ(alone.structure->pointCount, 2);
 
   // A spectrum saved without a structure takes the old structure's side file with it.
   ASSERT_TRUE(SaveSpectrumArchive(msp, *text, none.get(), &error)) << error;
   EXPECT_FALSE(std::filesystem::exists(stb));
-  ASSERT_TRUE(OpenSpectrumArchive(msp, reopened.get(), reopenedStructure.get(), &error)) << error;
-  EXPECT_EQ(reopened->peakCount, 2);
-  EXPECT_EQ(reopenedStructure->pointCount, 0);
+  const Opened spectrum = OpenSaved(msp);
+  ASSERT_EQ(spectrum.status, 0);
+  EXPECT_EQ(spectrum.record->peakCount, 2);
+  EXPECT_FALSE(spectrum.sideFile);
+  EXPECT_EQ(spectrum.structure->pointCount, 0);
 
   // An empty spectrum file with no structure beside it opens nothing.
   WriteTextFile(dir / "blank.msp", "");
-  EXPECT_FALSE(OpenSpectrumArchive(dir / "blank.msp", reopened.get(), reopenedStructure.get(), &error));
+  const Opened blank = OpenSaved(dir / "blank.msp");
+  EXPECT_NE(blank.status, 0);
+  EXPECT_FALSE(blank.sideFile);
+  EXPECT_EQ(blank.record->peakCount, 0);
+  EXPECT_EQ(blank.structure->pointCount, 0);
 }
 
 TEST(StructureSideFile, InconsistentFilesAreRefused) {
