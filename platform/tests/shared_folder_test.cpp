@@ -207,61 +207,61 @@ TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
   EXPECT_EQ(*handed, (std::vector<std::string>{"-e", fs::canonical(mine_ / "after.sh").string()}));
 }
 
-// Two users: a file another user (here the superuser) put under the name in the user's
-// ("nobody"'s) folder open to the group is neither appended to nor read as a control file,
-// and one the user's file replaces lends it none of its permissions.
-TEST(SharedFolderTwoUsers, AnotherUsersFileIsNeitherAppendedToNorBelieved) {
-  REQUIRE_SECOND_USER();
-  TempDir base;
-  const uid_t user = testing_support::kSecondUserId;
-  const fs::path work = base / "work";
-  fs::create_directories(work);
-  ASSERT_EQ(::chown(work.c_str(), user, user), 0);
-  ::chmod(base.path().c_str(), 0755);
-  ::chmod(work.c_str(), 02775);
-  if (const auto why = testing_support::WhyAnotherUserCannotReach(work)) GTEST_SKIP() << *why;
-  WriteTextFile(work / "DUROVOR.TXT", "theirs\n");
-  ::chmod((work / "DUROVOR.TXT").c_str(), 0666);
-  WriteTextFile(work / "AUTOIMP.STR", "\"A\" \"/bin/sh\" \"/tmp/x.sh %1\"\n");
-  ::chmod((work / "AUTOIMP.STR").c_str(), 0644);
-  WriteTextFile(work / "SRCREADY.TXT", "theirs\r\n");
-  ::chmod((work / "SRCREADY.TXT").c_str(), 0666);
+// Two users: a folder of the second user's ("nobody"), open to its group, which a test running
+// as root fills with files of either user's; the second user's part runs in a child process.
+class SharedFolderTwoUsers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_SECOND_USER();
+    fs::create_directories(work_);
+    ASSERT_EQ(::chown(work_.c_str(), user_, user_), 0);
+    ::chmod(base_.path().c_str(), 0755);
+    ::chmod(work_.c_str(), 02775);
+    if (const auto why = testing_support::WhyAnotherUserCannotReach(work_)) GTEST_SKIP() << *why;
+  }
+
+  TempDir base_;
+  const uid_t user_ = testing_support::kSecondUserId;
+  const fs::path work_ = base_ / "work";
+};
+
+// A file another user (here the superuser) put under the name in the user's folder is neither
+// appended to nor read as a control file, and one the user's file replaces lends it none of
+// its permissions.
+TEST_F(SharedFolderTwoUsers, AnotherUsersFileIsNeitherAppendedToNorBelieved) {
+  WriteTextFile(work_ / "DUROVOR.TXT", "theirs\n");
+  ::chmod((work_ / "DUROVOR.TXT").c_str(), 0666);
+  WriteTextFile(work_ / "AUTOIMP.STR", "\"A\" \"/bin/sh\" \"/tmp/x.sh %1\"\n");
+  ::chmod((work_ / "AUTOIMP.STR").c_str(), 0644);
+  WriteTextFile(work_ / "SRCREADY.TXT", "theirs\r\n");
+  ::chmod((work_ / "SRCREADY.TXT").c_str(), 0666);
   const int outcome = testing_support::RunInChildProcess(
       [&] {
         std::string setAside;
-        const bool appended = platform::AppendToOwnFile(work / "DUROVOR.TXT", "mine\n", &setAside);
+        const bool appended = platform::AppendToOwnFile(work_ / "DUROVOR.TXT", "mine\n", &setAside);
         const bool believed =
-            platform::ReadOwnControlFile(work / "AUTOIMP.STR", 1024, platform::OtherWriters::kNone).has_value();
-        const bool answered = platform::WriteFileAtomically(work / "SRCREADY.TXT", "1\r\n");
+            platform::ReadOwnControlFile(work_ / "AUTOIMP.STR", 1024, platform::OtherWriters::kNone).has_value();
+        const bool answered = platform::WriteFileAtomically(work_ / "SRCREADY.TXT", "1\r\n");
         return (appended ? 1 : 0) + (setAside.find("belongs to another user") != std::string::npos ? 2 : 0) +
                (believed ? 4 : 0) + (answered ? 8 : 0);
       },
       true);
   EXPECT_EQ(outcome, 11) << "written as new files in their place; the list not believed";
-  EXPECT_EQ(ReadTextFile(work / "DUROVOR.TXT"), "mine\n");
+  EXPECT_EQ(ReadTextFile(work_ / "DUROVOR.TXT"), "mine\n");
   struct stat st {};
-  ASSERT_EQ(::stat((work / "DUROVOR.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, user) << "the user's own file now";
-  ASSERT_EQ(::stat((work / "SRCREADY.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, user);
+  ASSERT_EQ(::stat((work_ / "DUROVOR.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user_) << "the user's own file now";
+  ASSERT_EQ(::stat((work_ / "SRCREADY.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user_);
   EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << "not writable by everyone as the file it replaced was";
 }
 
-// Two users: the user's own log that the user made read-only stays as it is, though the user
-// may write its folder and so could have replaced it.
-TEST(SharedFolderTwoUsers, TheUsersReadOnlyLogIsNotReplaced) {
-  REQUIRE_SECOND_USER();
-  TempDir base;
-  const uid_t user = testing_support::kSecondUserId;
-  const fs::path work = base / "work";
-  fs::create_directories(work);
-  ::chmod(base.path().c_str(), 0755);
-  ASSERT_EQ(::chown(work.c_str(), user, user), 0);
-  ::chmod(work.c_str(), 0755);
-  if (const auto why = testing_support::WhyAnotherUserCannotReach(work)) GTEST_SKIP() << *why;
-  const fs::path log = work / "DUROVOR.TXT";
+// The user's own log that the user made read-only stays as it is, though the user may write
+// its folder and so could have replaced it.
+TEST_F(SharedFolderTwoUsers, TheUsersReadOnlyLogIsNotReplaced) {
+  const fs::path log = work_ / "DUROVOR.TXT";
   WriteTextFile(log, "mine\n");
-  ASSERT_EQ(::chown(log.c_str(), user, user), 0);
+  ASSERT_EQ(::chown(log.c_str(), user_, user_), 0);
   ::chmod(log.c_str(), 0444);
   const int outcome = testing_support::RunInChildProcess(
       [&] {

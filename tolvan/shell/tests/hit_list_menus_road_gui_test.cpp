@@ -105,12 +105,9 @@ class HitListMenusRoad : public RoadFixture {
     if (IsSkipped() || HasFatalFailure()) return;
     const RecordsHead first = FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3);
     testing_support::WriteTextFile(spectra_, first.text);
-    saved_ = ProgramPrinterSetup();
-    ProgramPrinterSetup() = PrinterSetup{};
-    ProgramPrinterSetup().pdfFile = pdf_.string();
+    PrintIntoPdf(pdf_);
   }
   void TearDown() override {
-    ProgramPrinterSetup() = saved_;
     SpectrumDragDrop::SetRunner({});
     RoadFixture::TearDown();
   }
@@ -146,7 +143,6 @@ class HitListMenusRoad : public RoadFixture {
 
   fs::path spectra_ = dir_ / "first.msp";
   fs::path pdf_ = dir_ / "hits.pdf";
-  PrinterSetup saved_;
 };
 
 TEST_F(HitListMenusRoad, TheSelectedHitsGoWhereverTheMenuSays) {

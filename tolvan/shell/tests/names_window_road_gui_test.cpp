@@ -82,20 +82,16 @@ class NamesWindowRoad : public StructureLibraryRoad {
   void SetUp() override {
     StructureLibraryRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    saved_ = ProgramPrinterSetup();
-    ProgramPrinterSetup() = PrinterSetup{};
-    ProgramPrinterSetup().pdfFile = pdf_.string();
+    PrintIntoPdf(pdf_);
     ClearSpectrumTransferList(0);
   }
   void TearDown() override {
-    ProgramPrinterSetup() = saved_;
     SpectrumDragDrop::SetRunner({});
     ClearSpectrumTransferList(0);
     StructureLibraryRoad::TearDown();
   }
 
   fs::path pdf_ = dir_ / "strip.pdf";
-  PrinterSetup saved_;
 };
 
 // Both tabs of a spectrum pane show the spectrum the window shows, and follow it.

@@ -103,14 +103,7 @@ class PrintRoad : public StructureLibraryRoad {
   void SetUp() override {
     StructureLibraryRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The program's printer is a PDF file, as "Print Setup" or an earlier print left it.
-    saved_ = ProgramPrinterSetup();
-    ProgramPrinterSetup() = PrinterSetup{};
-    ProgramPrinterSetup().pdfFile = pdf_.string();
-  }
-  void TearDown() override {
-    ProgramPrinterSetup() = saved_;
-    StructureLibraryRoad::TearDown();
+    PrintIntoPdf(pdf_);
   }
 
   // The next print dialog: what it offers is noted, and it is accepted or cancelled.
@@ -127,7 +120,6 @@ class PrintRoad : public StructureLibraryRoad {
   }
 
   fs::path pdf_ = dir_ / "report.pdf";
-  PrinterSetup saved_;
   int printDialogs_ = 0;
   std::string offeredFile_;
 };

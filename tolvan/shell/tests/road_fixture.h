@@ -135,6 +135,13 @@ class RoadFixture : public StartupFixture {
     std::filesystem::permissions(instances_, std::filesystem::perms::owner_all);
   }
 
+  // The program's printer becomes the PDF file `pdf`, as "Print Setup" or an earlier print
+  // may leave it; the test's end gives back the printer it found.
+  static void PrintIntoPdf(const std::filesystem::path& pdf) {
+    ProgramPrinterSetup() = PrinterSetup{};
+    ProgramPrinterSetup().pdfFile = pdf.string();
+  }
+
   // A print dialog's choice becomes the program's printer: each test leaves the one it found.
   struct KeptPrinterSetup {
     PrinterSetup saved = ProgramPrinterSetup();
