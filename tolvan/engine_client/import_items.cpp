@@ -11,6 +11,7 @@
 #include "tolvan/engine_client/library_record.h"
 #include "tolvan/engine_client/structure_services.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -95,9 +96,12 @@ bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool wi
   const int8_t library = spectrum->Locator.library;
   const bool reference = library >= 0 && library < context.libraries.size() &&
                          (context.libraries.record(library).kind & (kLibraryKindMain | kLibraryKindReplicate)) != 0;
+  // A reference spectrum goes with ten strings at most, but never without a tagged field of
+  // its own: they come first in the list.
+  const int stringLimit =
+      withStrings && reference ? std::max(10, static_cast<int>(spectrum->ExtraFields.size())) : -1;
   EngineRecordHolder holder(kStringListBufferSize);
-  if (SpectrumToEngineRecord(spectrum.get(), holder.record(), withStrings && reference ? 10 : -1) !=
-      kSpectrumRecordOk) {
+  if (SpectrumToEngineRecord(spectrum.get(), holder.record(), stringLimit) != kSpectrumRecordOk) {
     return false;
   }
   EngineRequestPtr request = MakeEngineRequest();
@@ -111,10 +115,11 @@ int ExportSpectra(SearchContext& context, const std::string& path, const std::ve
   for (const SpectrumLocator& locator : locators) {
     SpectrumRef spectrum;
     ReadSpectrumOptions options;
-    options.synonyms = withSynonyms && format != kExportMol;
+    // The string list carries the tagged fields ("$:NN") beside the synonyms: it is read
+    // whether or not the synonyms are wanted, and only they are left out.
+    options.synonyms = format != kExportMol;
     options.structure = format == kExportMol || format == kExportSdf;
     if (!ReadSpectrum(context, locator, spectrum, options)) continue;
-    // An in-memory spectrum comes with its synonyms whatever was asked.
     if (!withSynonyms && !spectrum->Synonyms.empty()) spectrum.Mutable().Synonyms.clear();
     if (ExportSpectrum(context, spectrum, format != kExportMol, path, format)) ++exported;
     if (format == kExportMol && exported > 0) break;

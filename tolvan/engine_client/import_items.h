@@ -43,8 +43,9 @@ bool SpectrumFromMolItem(SearchContext& context, EngineFileHandle* file, int32_t
 // Export formats.
 enum SpectrumExportFormat : int { kExportMsp = 1, kExportJcamp = 2, kExportMol = 3, kExportSdf = 4 };
 
-// Appends one spectrum to an MSP or JCAMP-DX file; with `withStrings` the synonyms go along
-// (only ten for a spectrum of a main or replicate library). The structure formats write the
+// Appends one spectrum to an MSP or JCAMP-DX file; with `withStrings` its tagged fields and
+// synonyms go along (for a spectrum of a main or replicate library ten strings, its tagged
+// fields first, and all of those when it has more). The structure formats write the
 // spectrum's structure under its name: a MOL file is replaced, an SD file grows by one
 // record. False when nothing was written (for the structure formats also when the spectrum
 // has no structure).

@@ -73,8 +73,9 @@ bool SaveSessionState(const fs::path& folder, SearchContext& context, const Spec
                       const CompareDocument* compare, bool clearHistory, StructureFileEngine& structureEngine) {
   std::vector<SpectrumRef> spectra;
   if (!clearHistory) {
-    ReadSpectrumOptions options;
-    options.structure = true;
+    // Whole records: a library spectrum's saved copy stands in for it when its library is
+    // gone or built again by the next start.
+    const ReadSpectrumOptions options{.synonyms = true, .structure = true};
     for (int i = 0; i < specList.size(); ++i) {
       SpectrumRef spectrum;
       if (ReadSpectrum(context, specList.GetLocator(i), spectrum, options)) spectra.push_back(spectrum);

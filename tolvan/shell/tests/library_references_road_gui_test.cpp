@@ -5,7 +5,7 @@
 // Compare entry showing another compound under the name it was saved with, with one message
 // at the next start and none after; a library created during the run is in the Names
 // window's box at once; spectra exported from the Spec List and from a user library's hits
-// carry their synonyms as the export dialog says.
+// carry their synonyms as the export dialog says, and every tagged field either way.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +52,7 @@
 #include "tolvan/shell/ui/kesp_work_sheet.h"
 #include "tolvan/shell/ui/librarian_sheet.h"
 #include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/shell/tests/tandem_library.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/views/ui/qt_file_choices.h"
 #include "tolvan/views/ui/row_list_view.h"
@@ -559,6 +560,7 @@ TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompou
   const std::string query = names_[3];
   std::string savedSpecListName;
   size_t savedSpecListPeaks = 0;
+  std::vector<std::string> savedSpecListFields;
   size_t savedHits = 0;
   {
     RunningTolvan tolvan(program_, instances_, messages_);
@@ -576,8 +578,10 @@ TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompou
     LibrarianEditor(tolvan.Template(DocumentWindowKind::Librarian))->AddToSpecList({hits.GetHitLocator(1)}, false);
     savedSpecListName = tolvan.app.GetSpecList()->entry(0).name;
     SpectrumRef saved;
-    ASSERT_TRUE(ReadSpectrum(context, tolvan.app.GetSpecList()->GetLocator(0), saved));
+    ASSERT_TRUE(ReadSpectrum(context, tolvan.app.GetSpecList()->GetLocator(0), saved, {.synonyms = true}));
     savedSpecListPeaks = saved->Peaks.size();
+    savedSpecListFields = saved->ExtraFields;
+    ASSERT_FALSE(savedSpecListFields.empty()) << "the public records have tagged fields";
     ASSERT_FALSE(CompareListOf(tolvan).Entries().empty());
     ASSERT_EQ(WindowAudit(tolvan).Faults(), std::vector<std::string>{});
     tolvan.Close();
@@ -606,10 +610,12 @@ TEST_F(LibraryReferencesRoad, ALibraryBuiltAgainBetweenTwoRunsShowsNoOtherCompou
       EXPECT_TRUE(entry->Locator.InMemory()) << entry->Name;
       compareNames.push_back(entry->Name);
     }
-    // The Spec List's copy shows its saved peaks: those of the spectrum it was saved from.
+    // The Spec List's copy shows its saved peaks and tagged fields: those of the spectrum it
+    // was saved from.
     SpectrumRef copy;
     ASSERT_TRUE(ReadSpectrum(*tolvan.app.GetSearchContext(), list.GetLocator(0), copy));
     EXPECT_EQ(copy->Peaks.size(), savedSpecListPeaks);
+    EXPECT_EQ(copy->ExtraFields, savedSpecListFields);
     tolvan.Close();
   }
 
@@ -832,6 +838,115 @@ TEST_F(LibraryReferencesRoad, ExportWritesTheSynonymsOnlyWhenTheBoxIsTicked) {
     EXPECT_NE(written.find("Num Peaks: "), std::string::npos) << c.file;
   }
   EXPECT_FALSE(tolvan.app.Settings().exportSpectra.synonyms) << "the box's last state is kept";
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+
+// The header lines of an MSP record ("Tag: value", up to "Num Peaks:"), and its peak lines.
+struct MspLines {
+  std::vector<std::string> header;
+  std::vector<std::string> peaks;
+};
+
+MspLines ReadMspLines(const std::string& record) {
+  MspLines lines;
+  bool inPeaks = false;
+  size_t at = 0;
+  while (at < record.size()) {
+    size_t end = record.find('\n', at);
+    if (end == std::string::npos) end = record.size();
+    std::string line = record.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    (inPeaks ? lines.peaks : lines.header).push_back(line);
+    if (line.starts_with("Num Peaks:")) inPeaks = true;
+  }
+  return lines;
+}
+
+// Export Selected of a hit from the tandem library "kesp_msms", as it is built from MassBank's
+// tandem spectra, and of the same spectrum in a main library (which goes with ten strings at
+// most): with "Include Synonyms" unticked the file is the ticked one without its Synon: lines,
+// and either way it carries every field of the public record, tagged ones included.
+TEST_F(LibraryReferencesRoad, ExportWithoutSynonymsKeepsEveryOtherField) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  constexpr size_t kSpectra = 12;
+  const tolvan32::testing::ChildRun tandem = MakeTandemLibrary(TOLVAN_LIBBUILD_PATH, gz, dir_.path(), libs_ / "kesp_msms", kSpectra);
+  ASSERT_EQ(tandem.status, 0) << tandem.out << tandem.err;
+  const std::vector<std::string> records = SplitRecords(FirstMspRecords(dir_ / "msms.msp", kSpectra).text);
+  ASSERT_EQ(records.size(), kSpectra);
+  // The record searched: the first with synonyms, so that the two exports differ.
+  const auto withSynonyms = std::find_if(records.begin(), records.end(),
+                                         [](const std::string& r) { return r.find("\nSynon: ") != std::string::npos; });
+  ASSERT_NE(withSynonyms, records.end());
+  const std::string& record = *withSynonyms;
+  const std::string name = record.substr(6, record.find('\n') - 6);
+  const fs::path unknown = dir_ / "unknown.msp";
+  testing_support::WriteTextFile(unknown, record);
+  fs::remove_all(libs_ / "BASEREF");
+  const tolvan32::testing::ChildRun main = RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "tandem.msp", dir_.path());
+  ASSERT_EQ(main.status, 0) << main.out << main.err;
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  context.settings.searchOptions.searchType = kAlgorithmMsMs;
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(unknown.string()), 1);
+  LibrarySearchFrame& search = *tolvan.Search();
+
+  const auto exportHit = [&](const std::string& library, const fs::path& file, bool ticked) {
+    context.libraries.SetSelectionFromNames({library}, kSearchLibrarySpectrum);
+    Search(tolvan, name);
+    const int hit = RowOf(search.Document().hitList, context.libraries, library, name);
+    EXPECT_GE(hit, 0) << library;
+    if (hit < 0) return std::string();
+    search.HitNames()->SelectOnly(hit);
+    WhenModal([file, ticked](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgExport*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SynonymsBox()->setChecked(ticked);
+      dialog->selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QMenu menu;
+    search.FillHitListMenu(menu);
+    for (QAction* action : menu.actions()) {
+      if (action->text() == QStringLiteral("&Export Selected")) action->trigger();
+    }
+    return platform::ReadWholeFile(file).value_or(std::string());
+  };
+
+  const MspLines given = ReadMspLines(record);
+  for (const std::string library : {"kesp_msms", "BASEREF"}) {
+    SCOPED_TRACE(library);
+    const MspLines ticked = ReadMspLines(exportHit(library, dir_ / (library + "-with.msp"), true));
+    const MspLines unticked = ReadMspLines(exportHit(library, dir_ / (library + "-without.msp"), false));
+    ASSERT_FALSE(ticked.header.empty());
+    std::vector<std::string> tickedWithoutSynonyms;
+    std::copy_if(ticked.header.begin(), ticked.header.end(), std::back_inserter(tickedWithoutSynonyms),
+                 [](const std::string& line) { return !line.starts_with("Synon: "); });
+    EXPECT_LT(tickedWithoutSynonyms.size(), ticked.header.size()) << "the ticked export has the synonyms";
+    EXPECT_EQ(unticked.header, tickedWithoutSynonyms);
+    EXPECT_EQ(unticked.peaks, ticked.peaks);
+    EXPECT_EQ(unticked.peaks.size(), given.peaks.size());
+    // Every field of the public record, but the synonyms, is in the export as it was given;
+    // the library keeps the record's DB# in its comment, and that is where it is written.
+    const auto comments = std::find_if(unticked.header.begin(), unticked.header.end(),
+                                       [](const std::string& line) { return line.starts_with("Comments: "); });
+    ASSERT_NE(comments, unticked.header.end());
+    for (const std::string& line : given.header) {
+      SCOPED_TRACE(line);
+      if (line.starts_with("Synon: ")) continue;
+      if (line.starts_with("DB#: ")) {
+        EXPECT_NE(comments->find("DB#=" + line.substr(5)), std::string::npos) << *comments;
+      } else if (line.starts_with("Comments: ")) {
+        EXPECT_TRUE(comments->starts_with(line)) << *comments;
+      } else {
+        EXPECT_NE(std::find(unticked.header.begin(), unticked.header.end(), line), unticked.header.end());
+      }
+    }
+  }
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 
