@@ -360,7 +360,9 @@ int RenderStructure(canvas::Canvas& c, StructureRecord& record, const StructureD
     drawing.infoBox->Draw(c, box.left, box.top);
     top += drawing.infoBox->Extent(c).height + (drawing.mode == DrawingMode::kPrinting ? m.ascent : 0);
   }
-  if (fitAndDraw(canvas::Rect{box.left, top, box.right, top + box.Height()}, m) != 0) {
+  // The structure fits the room left below the information box, so that the box never
+  // pushes it out of the caller's area.
+  if (fitAndDraw(canvas::Rect{box.left, top, box.right, box.bottom}, m) != 0) {
     say(box.left + 3 * m.averageWidth, box.top + 25, "Cannot draw");
     return 0;
   }

@@ -28,7 +28,7 @@ struct StructureDrawing {
   std::string_view title;
   const FragmentHighlight* highlight = nullptr;  // null: everything plain
   const canvas::FontSpec* font = nullptr;        // null: lines and circles only, no texts
-  canvas::Rect box;
+  canvas::Rect box;  // the information box at its top, the structure below it, the title on its bottom line
   int bondTypeOffset = 0;  // added to every positive bond type first
   DrawingMode mode = DrawingMode::kScreen;
   bool printBlackAndWhite = false;  // black lines only when printing a highlighted fragment

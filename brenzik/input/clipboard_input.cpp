@@ -86,7 +86,7 @@ int ReadClipboardPeakList(const std::vector<std::string>& lines, SpectrumTextRec
   int n = 0;
   for (const auto& p : pairs) {
     if (!usable(p)) continue;
-    const double scaled = p.second * 999 / largest;
+    const double scaled = ScaleAbundanceTo999(p.second, largest);
     if (!(scaled > 0)) continue;
     if (n > 0 && out->mz[n - 1] == p.first) {
       out->abundance[n - 1] = std::max(out->abundance[n - 1], scaled);

@@ -104,9 +104,13 @@ std::string WriteMspRecord(const SpectrumTextRecord& record) {
   if (record.ionMode == 'P' || record.ionMode == 'N') out += std::string("Ion_mode: ") + record.ionMode + "\r\n";
   const int count = std::clamp(record.peakCount, 0, kTextRecordMaxPeaks);
   out += "DB#: " + std::to_string(record.databaseId) + "\r\nNum Peaks: " + std::to_string(count);
+  // Abundances go out on the scale the file reader brings them to, so that reading the file
+  // changes none of them and a second save writes the same bytes.
+  const double largest = count > 0 ? *std::max_element(record.abundance, record.abundance + count) : 0;
   for (int i = 0; i < count; ++i) {
     if (i % 5 == 0) out += "\r\n";
-    out += NumberText(record.mz[i]) + " " + NumberText(record.abundance[i]) + "; ";
+    const double abundance = largest > 0 ? ScaleAbundanceTo999(record.abundance[i], largest) : record.abundance[i];
+    out += NumberText(record.mz[i]) + " " + NumberText(abundance) + "; ";
   }
   out += "\r\n\r\n";
   return out;

@@ -5,9 +5,9 @@
 // (ReadSpectrumOrStructureFile, spectrum_input.h), as any MSP file is. Whole-number m/z and
 // abundances are written as whole numbers, as older files hold them, and any other value
 // with the fewest digits that parse back to it exactly. The file reader scales abundances
-// to a largest of 999 and leaves out those of zero; the whole abundances from 1 to 999 the
-// document saves come through that unchanged, so what the document saves opens again to
-// the same record.
+// to a largest of 999 and leaves out those of zero; the writer puts abundances on that
+// scale itself, which the reader then leaves bit for bit as they are, so a saved record
+// opens again to what it was saved as and a second save writes the same bytes.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

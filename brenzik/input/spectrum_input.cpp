@@ -181,7 +181,7 @@ bool StoreSortedPeaks(SpectrumReadRecord& r, std::vector<std::pair<double, doubl
   std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   uint32_t n = 0;
   for (const auto& [mz, abundance] : peaks) {
-    const double scaled = std::max(0.0, abundance) * 999.0 / largest;
+    const double scaled = ScaleAbundanceTo999(std::max(0.0, abundance), largest);
     if (n > 0 && mz == r.mz[n - 1]) {
       r.abundance[n - 1] = std::max(r.abundance[n - 1], scaled);
     } else if (scaled > 0 && mz > 0 && n < kReadRecordMaxPeaks) {
@@ -402,6 +402,14 @@ void ToSpectrumTextRecord(SpectrumTextRecord* out, const SpectrumReadRecord* in)
   out->ionMode = in->ionMode;
 }
 
+double ScaleAbundanceTo999(double abundance, double largest) {
+  constexpr double kLargest = 999;
+  if (largest == kLargest) return abundance;
+  if (abundance >= largest) return kLargest;
+  // Rounding could lift a value just below the largest over 999.
+  return std::min(kLargest, abundance * kLargest / largest);
+}
+
 int NormalizePeakList(double (*peaks)[2], int count) {
   double largest = 0;
   for (int i = 0; i < count; ++i) largest = std::max(largest, peaks[i][1]);
@@ -410,7 +418,7 @@ int NormalizePeakList(double (*peaks)[2], int count) {
   for (int i = 0; i < count; ++i) {
     const double mz = peaks[i][0];
     if (!(mz > 0)) continue;
-    const double scaled = std::max(0.0, peaks[i][1]) * 999.0 / largest;
+    const double scaled = ScaleAbundanceTo999(std::max(0.0, peaks[i][1]), largest);
     if (!(scaled > 0)) continue;
     if (kept > 0 && peaks[kept - 1][0] == mz) {
       peaks[kept - 1][1] = std::max(peaks[kept - 1][1], scaled);
@@ -560,7 +568,7 @@ int ReadScanText(LineSource* source, SpectrumReadRecord* record) {
   }
   std::vector<std::pair<double, double>> kept;
   for (const auto& [mz, abundance] : pairs) {
-    const double scaled = abundance * 999.0 / largest;
+    const double scaled = ScaleAbundanceTo999(abundance, largest);
     if (scaled > 0) kept.emplace_back(mz, scaled);
   }
   if (!StoreSortedPeaks(*record, std::move(kept))) return 0;

@@ -126,6 +126,12 @@ int ReadMolThenSkipRecord(LineSource* source, StructureRecord* structure);
 void ToSpectrumTextRecord(SpectrumTextRecord* out, const SpectrumReadRecord* in);
 void ResetReadRecord(SpectrumReadRecord* record);
 
+// An abundance on the scale whose largest is 999, given the largest of its spectrum: the
+// largest itself becomes exactly 999, and a spectrum already on that scale keeps every
+// value bit for bit, so that reading a written spectrum again moves nothing. The largest
+// must be above 0.
+double ScaleAbundanceTo999(double abundance, double largest);
+
 // Peaks as (m/z, abundance) pairs: drops pairs without positive m/z or abundance, scales to
 // a largest abundance of 999, sorts by m/z, merges equal m/z values (the larger abundance
 // stays) and keeps the 2000 most abundant. The new count.

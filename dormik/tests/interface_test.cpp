@@ -405,6 +405,45 @@ TEST_F(DormikLibrary, PredictedSpectrumOfHydrocarbons) {
   EXPECT_NEAR(p[29], 0.321, 1e-3);
 }
 
+TEST_F(DormikLibrary, PredictedSpectraOfLinearAlkanes) {
+  // The values the spread over every path through the series gave, before it was computed
+  // member by member; every other m/z is 0.
+  const std::vector<std::pair<int, std::vector<std::pair<int, int>>>> cases = {
+      {10, {{15, 9}, {29, 1000}, {43, 686}, {57, 668}, {71, 351}, {85, 44}, {99, 25}, {113, 18}, {127, 13}, {141, 7},
+            {142, 14}}},
+      {20, {{15, 4},   {29, 1000}, {43, 692},  {57, 853},  {71, 442},  {85, 57},  {99, 24},
+            {113, 13}, {127, 12},  {141, 12},  {155, 11},  {169, 11},  {183, 10}, {197, 10},
+            {211, 9},  {225, 9},   {239, 9},   {253, 9},   {267, 7},   {281, 3},  {282, 7}}},
+      {30, {{15, 3},   {29, 1000}, {43, 692},  {57, 914},  {71, 473},  {85, 61},  {99, 24},  {113, 12},
+            {127, 11}, {141, 10},  {155, 10},  {169, 9},   {183, 9},   {197, 8},  {211, 8},  {225, 8},
+            {239, 7},  {253, 7},   {267, 7},   {281, 7},   {295, 7},   {309, 7},  {323, 6},  {337, 6},
+            {351, 6},  {365, 6},   {379, 6},   {393, 6},   {407, 4},   {421, 2},  {422, 5}}},
+  };
+  for (const auto& [carbons, peaks] : cases) {
+    std::vector<int32_t> expected(2000, 0);
+    for (const auto& [mz, v] : peaks) expected[static_cast<size_t>(mz)] = v;
+    std::vector<int32_t> values(2000, -1);
+    ASSERT_EQ(Lib().calcSpec(&*std::make_unique<StructureRecord>(dormik_test::LinearAlkane(carbons)), values.data(), 2000),
+              1);
+    for (size_t mz = 0; mz < values.size(); ++mz)
+      EXPECT_NEAR(values[mz], expected[mz], std::max(1.0, 0.01 * expected[mz])) << "C" << carbons << " m/z " << mz;
+  }
+  // Chains far longer than the series tables: answered, base peak 1000 at the ethyl ion,
+  // the molecular ion and the long members of the series present.
+  for (int carbons : {60, 100}) {
+    std::vector<int32_t> values(2000, -1);
+    ASSERT_EQ(Lib().calcSpec(&*std::make_unique<StructureRecord>(dormik_test::LinearAlkane(carbons)), values.data(), 2000),
+              1);
+    EXPECT_EQ(values[29], 1000) << carbons;
+    for (int32_t v : values) {
+      EXPECT_GE(v, 0);
+      EXPECT_LE(v, 1000);
+    }
+    EXPECT_GT(values[static_cast<size_t>(14 * carbons + 2)], 0) << carbons;
+    for (int q = 2; q <= carbons - 5; ++q) EXPECT_GT(values[static_cast<size_t>(14 * q + 1)], 0) << carbons << " C" << q;
+  }
+}
+
 TEST_F(DormikLibrary, StructureInfoAndTypeNames) {
   int32_t counts[18];
   const StructureRecord benzene = Drawing("C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1");

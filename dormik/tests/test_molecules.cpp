@@ -75,4 +75,13 @@ StructureRecord Drawing(const std::string& atoms, const std::string& bonds) {
 
 StructureRecord Hexanone() { return Drawing("C C O C C C C", "1-2 2=3 2-4 4-5 5-6 6-7"); }
 
+StructureRecord LinearAlkane(int carbons) {
+  std::string atoms, bonds;
+  for (int i = 1; i <= carbons; ++i) {
+    atoms += "C ";
+    if (i > 1) bonds += std::to_string(i - 1) + "-" + std::to_string(i) + " ";
+  }
+  return Drawing(atoms, bonds);
+}
+
 }  // namespace dormik_test

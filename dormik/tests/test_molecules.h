@@ -17,4 +17,7 @@ StructureRecord Drawing(const std::string& atoms, const std::string& bonds);
 // Hexan-2-one, the ketone with alpha cleavages and a McLafferty rearrangement.
 StructureRecord Hexanone();
 
+// The unbranched alkane CnH2n+2.
+StructureRecord LinearAlkane(int carbons);
+
 }  // namespace dormik_test

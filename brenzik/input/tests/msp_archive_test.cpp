@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "brenzik/input/clipboard_input.h"
 #include "brenzik/input/msp_archive.h"
 #include "common/formats/spectrum_file_reader.h"
 #include "platform/testing/test_support.h"
@@ -158,10 +159,9 @@ TEST(MspArchive, TheDbNumberStandsForAMissingRegistryNumber) {
 }
 
 // What the file reader gives reads back the same once written: a zero abundance is left out,
-// and these values scaled from another scale or from tiny ones do not move again. (The
-// writer's digits parse back to the value exactly; the reader's scaling by 999 / 999 may
-// still move a value that is not whole by its last bit, so the document saves whole
-// abundances.)
+// and these values scaled from another scale or from tiny ones do not move again: the
+// writer's digits parse back to the value exactly, and the reader leaves a spectrum whose
+// largest is 999 as it is.
 TEST(MspArchive, WhatIsReadIsWrittenAndReadAgainUnchanged) {
   TempDir dir;
   const struct {
@@ -194,6 +194,79 @@ TEST(MspArchive, WhatIsReadIsWrittenAndReadAgainUnchanged) {
       EXPECT_EQ(again.record->abundance[i], first.record->abundance[i]) << "peak " << first.record->mz[i];
     }
     EXPECT_EQ(WriteMspRecord(*again.record), written) << "the second save writes the same bytes";
+  }
+}
+
+// Save, open as File > Open does, save again: the second file is the first byte for byte and
+// opens to the same record. Pasted text (an MSP record of eleven peaks whose highest is
+// 360.14, three of which scaled by 999 / 999 on reopening used to move by their last digit;
+// a bare peak list), a record a caller filled on
+// another scale, a file an earlier version wrote off the scale of 999, and the first
+// records of the public EI and tandem files (accurate m/z, fractional abundances).
+TEST(MspArchive, SaveOpenSaveWritesTheSameBytes) {
+  TempDir dir;
+  const std::vector<std::string> pastedMsp = {
+      "Name: Pasted compound", "Num Peaks: 11", "27 12.5; 29 45.75877587758776; 41 360.14; 42 20.1;",
+      "43 150.33; 55 88.8; 56 33.3; 57 210.7; 69 3.14; 70 5.01; 85 1.17;"};
+  std::vector<std::pair<std::string, std::unique_ptr<SpectrumTextRecord>>> cases;
+  const auto add = [&cases](std::string what) {
+    auto record = std::make_unique<SpectrumTextRecord>();
+    std::memset(record.get(), 0, sizeof *record);
+    return cases.emplace_back(std::move(what), std::move(record)).second.get();
+  };
+  {
+    static constexpr int kSpectrumText[3] = {kRecordSpectrumText, kRecordNone, kRecordNone};
+    auto structure = std::make_unique<StructureRecord>();
+    ASSERT_EQ(ReadClipboardMolecule(add("pasted MSP record"), structure.get(), kSpectrumText, pastedMsp), 0);
+    PeakListNotice notice;
+    ASSERT_EQ(ReadClipboardPeakList({"41 360.14", "43 74.925", "57 1.17"}, add("pasted peak list"), &notice),
+              0);
+  }
+  {
+    SpectrumTextRecord* r = add("filled by a caller on its own scale");
+    std::strcpy(r->name, "Own scale");
+    for (const auto& [mz, abundance] : {std::pair{41.0, 360.14}, {43.0, 74.925}, {57.0, 45.75877587758776}}) {
+      r->mz[r->peakCount] = mz;
+      r->abundance[r->peakCount++] = abundance;
+    }
+  }
+  {
+    WriteTextFile(dir / "older.msp", "Name: Older\r\nDB#: 0\r\nNum Peaks: 3\r\n41 360.14; 43 74.925; 57 45.75877587758776; \r\n");
+    const Opened older = OpenSaved(dir / "older.msp");
+    ASSERT_EQ(older.status, 0);
+    std::memcpy(add("written off the scale by an earlier version"), older.record.get(), sizeof *older.record);
+  }
+  REQUIRE_MASSBANK_FILE(ei, "ei.msp");
+  const auto tandem = UnpackedTandemFile();
+  ASSERT_TRUE(tandem);
+  for (const auto& [what, file] : {std::pair{"the first EI record", ei}, {"the first tandem record", *tandem}}) {
+    const Opened real = OpenSaved(file);
+    ASSERT_EQ(real.status, 0) << what;
+    std::memcpy(add(what), real.record.get(), sizeof *real.record);
+  }
+
+  for (const auto& [what, record] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_GT(record->peakCount, 0);
+    std::string error;
+    ASSERT_TRUE(SaveSpectrumArchive(dir / "first.msp", *record, nullptr, &error)) << error;
+    const Opened first = OpenSaved(dir / "first.msp");
+    ASSERT_EQ(first.status, 0);
+    // The peaks keep their m/z and their share of the largest, which is now 999.
+    ASSERT_EQ(first.record->peakCount, record->peakCount);
+    const double largest = *std::max_element(record->abundance, record->abundance + record->peakCount);
+    EXPECT_EQ(*std::max_element(first.record->abundance, first.record->abundance + first.record->peakCount), 999);
+    for (int i = 0; i < record->peakCount; ++i) {
+      EXPECT_EQ(first.record->mz[i], record->mz[i]) << i;
+      EXPECT_NEAR(first.record->abundance[i] / 999, record->abundance[i] / largest, 1e-15) << "m/z " << record->mz[i];
+    }
+    EXPECT_STREQ(first.record->name, record->name);
+
+    ASSERT_TRUE(SaveSpectrumArchive(dir / "second.msp", *first.record, nullptr, &error)) << error;
+    EXPECT_EQ(testing_support::ReadTextFile(dir / "second.msp"), testing_support::ReadTextFile(dir / "first.msp"));
+    const Opened second = OpenSaved(dir / "second.msp");
+    ASSERT_EQ(second.status, 0);
+    EXPECT_EQ(std::memcmp(second.record.get(), first.record.get(), sizeof *first.record), 0);
   }
 }
 

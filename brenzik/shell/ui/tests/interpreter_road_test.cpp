@@ -521,6 +521,34 @@ TEST(Files, ANewCompoundBringsItsOwnMassToTheFormulaCalculator) {
   EXPECT_EQ(p.calculator().formulaText().toStdString(), "");
 }
 
+// A pasted MSP record of eleven peaks whose highest is 360.14, saved, opened and saved again:
+// the first save writes the abundances on the scale of 999 the file reader reads, so the
+// reopened spectrum is the saved one and the second file is the first byte for byte.
+TEST(Files, PastedPeaksSavedAndReopenedSaveAgainAsTheyWere) {
+  Program p(false);
+  QApplication::clipboard()->setText(
+      "Name: Pasted compound\nNum Peaks: 11\n27 12.5; 29 45.75877587758776; 41 360.14; 42 20.1;\n"
+      "43 150.33; 55 88.8; 56 33.3; 57 210.7; 69 3.14; 70 5.01; 85 1.17;\n");
+  p.frame->pane(PaneId::kMassSpectrum)->content()->setFocus();
+  p.frame->action("editPaste")->trigger();
+  ASSERT_EQ(p.doc().compound.name, "Pasted compound");
+  const auto first = p.f->dir / "first.msp", second = p.f->dir / "second.msp";
+  ASSERT_TRUE(p.frame->SaveDocumentFile(first));
+  const std::string saved = platform::ReadWholeFile(first).value_or("<unreadable>");
+  EXPECT_EQ(saved,
+            "Name: Pasted compound\r\nDB#: 0\r\nNum Peaks: 11\r\n27 35; 29 127; 41 999; 42 56; 43 417; \r\n"
+            "55 246; 56 92; 57 584; 69 9; 70 14; \r\n85 3; \r\n\r\n");
+
+  ASSERT_TRUE(p.frame->OpenDocumentFile(first));
+  EXPECT_EQ(p.doc().compound.name, "Pasted compound");
+  std::vector<std::pair<double, double>> peaks;
+  for (const DocPeak& peak : p.doc().Slot(3).secondPeaks.peaks) peaks.emplace_back(peak.mz, peak.abundance);
+  EXPECT_EQ(peaks, (std::vector<std::pair<double, double>>{{27, 35}, {29, 127}, {41, 999}, {42, 56}, {43, 417},
+                                                            {55, 246}, {56, 92}, {57, 584}, {69, 9}, {70, 14}, {85, 3}}));
+  ASSERT_TRUE(p.frame->SaveDocumentFile(second));
+  EXPECT_EQ(platform::ReadWholeFile(second).value_or("<unreadable>"), saved);
+}
+
 // An opened unit-mass spectrum brings low resolution, so the Formula Calculator lists the
 // formulas of a peak; where it lists none it says why and how to widen the search.
 TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {

@@ -18,10 +18,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "brenzik/input/clipboard_lines.h"
 #include "brenzik/shell/fragment_session.h"
+#include "brenzik/shell/frame_layout.h"
 #include "brenzik/testing/doc_test_support.h"
 #include "brenzik/testing/fragment_options_test_support.h"
 #include "brenzik/shell/ui/caption_view.h"
@@ -156,6 +158,72 @@ TEST(StructurePane, HexanoneFragmentsAreHighlightedSteppedAndMarked) {
   w.Click();
   EXPECT_FALSE(w.structure->lassoPartShown());
   EXPECT_EQ(w.s().list().current(), count - 1);
+}
+
+// 1,4-dichlorobenzene of ei.sdf with fragments on and the fragment of m/z 111 (a chlorine
+// lost) picked in the spectrum: the information box above the structure leaves the whole
+// ring and both chlorines in the pane, at the frame size of the test and at the first size
+// on a 1600 x 1000 screen.
+TEST(StructurePane, TheInformationBoxLeavesTheWholeMoleculeInView) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const FrameRect onWideScreen = InitialFrameRect({1600, 1000});
+  for (const QSize frameSize : {QSize(1000, 760), QSize(onWideScreen.width, onWideScreen.height)}) {
+    SCOPED_TRACE(frameSize.height());
+    Window w;
+    w.frame->resize(frameSize);
+    const auto file = w.f->dir / "dichlorobenzene.sdf";
+    ASSERT_TRUE(brenzik_test::WriteSdRecordNamed(sdf, "1,4-DICHLOROBENZENE", file));
+    ASSERT_TRUE(w.frame->OpenDocumentFile(file));
+    w.SwitchFragmentsOn();
+    ASSERT_TRUE(w.s().CanShow());
+    w.spectrum->repaint();
+    const SpectrumPlotState& plot = w.spectrum->plotState();
+    const canvas::Rect& box = plot.screen().box;
+    QTest::mouseClick(w.spectrum, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(MzToX(111, plot, kScreenPane), (box.top + box.bottom) / 2));
+    brenzik_test::WaitPastDoubleClickInterval();
+    ASSERT_EQ(w.s().list().GetCurrentIonMass(), 111);
+    EXPECT_TRUE(w.s().infoBox().Cell(0).starts_with("111"));
+
+    w.structure->repaint();
+    const QImage image = w.structure->grab().toImage();
+    // The fragment (the ring and one chlorine) in red, the ring's circle in teal, the bond to
+    // the lost chlorine dashed green, that chlorine's label black.
+    QRect red, circle, lostBond;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c(image.pixel(x, y));
+        const QRect dot(x, y, 1, 1);
+        if (IsRed(c.rgb())) red |= dot;
+        if (c == QColor(0, 128, 128)) circle |= dot;
+        if (c == QColor(0, 172, 0)) lostBond |= dot;
+      }
+    }
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(circle.isEmpty());
+    ASSERT_FALSE(lostBond.isEmpty());
+    EXPECT_LT(red.bottom(), image.height() - 2) << "the ring's lowest bond is drawn inside the pane";
+    // The hexagon's flat bottom edge is drawn as long as its top edge, below the circle.
+    const auto redInRows = [&](int from, int to) {
+      int n = 0;
+      for (int y = from; y <= to; ++y)
+        for (int x = red.left(); x <= red.right(); ++x) n += IsRed(image.pixel(x, y));
+      return n;
+    };
+    const int topEdge = redInRows(red.top(), red.top() + 1);
+    EXPECT_GT(topEdge, circle.width() / 2);
+    EXPECT_NEAR(redInRows(red.bottom() - 1, red.bottom()), topEdge, topEdge / 5);
+    EXPECT_GT(red.bottom(), circle.bottom());
+    const int middle = circle.center().y();
+    EXPECT_NEAR(circle.center().y(), lostBond.center().y(), 2) << "the chlorines sit level with the ring's centre";
+    int labelRight = -1;
+    for (int y = middle - 8; y <= middle + 8; ++y)
+      for (int x = lostBond.right() + 1; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 80) labelRight = std::max(labelRight, x);
+    EXPECT_GT(labelRight, lostBond.right()) << "the lost chlorine's label is drawn";
+    EXPECT_LT(labelRight, image.width() - 1);
+    EXPECT_GE(red.left(), 0);
+  }
 }
 
 // The spectrum pane of 2-hexanone with fragments on: a tick for every listed fragment,
