@@ -29,11 +29,25 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// "HTTP/1.x NNN ...": any status is an answer (the file as sent).
+// "HTTP/1.x NNN ...".
 bool IsStatusLine(std::string_view line) {
   return line.size() >= 12 && line.substr(0, 7) == "HTTP/1." && std::isdigit(static_cast<unsigned char>(line[7])) &&
          line[8] == ' ' && std::isdigit(static_cast<unsigned char>(line[9])) &&
          std::isdigit(static_cast<unsigned char>(line[10])) && std::isdigit(static_cast<unsigned char>(line[11]));
+}
+
+// Only a success (2xx) carries the service file: the body of an error page or of a
+// redirection is the server's own text, which could read as any state of the service.
+bool IsSuccessStatus(std::string_view statusLine) { return statusLine[9] == '2'; }
+
+// "404 Not Found" for the message: the code, and the server's words for it while they are
+// a short line of plain text.
+std::string HttpStatusText(std::string_view statusLine) {
+  const std::string_view reason = TrimBlanks(statusLine.substr(12));
+  const bool plain = reason.size() <= 64 && std::all_of(reason.begin(), reason.end(), [](char c) {
+    return c >= ' ' && c <= '~';
+  });
+  return std::string(statusLine.substr(9, 3)) + (plain && !reason.empty() ? " " + std::string(reason) : "");
 }
 
 }  // namespace
@@ -150,8 +164,13 @@ bool OnlineServiceCheck::TakeHeaders() {
   }
   std::string_view headers(head_.data(), end);
   const size_t lineEnd = headers.find('\n');
-  if (!IsStatusLine(TrimBlanks(headers.substr(0, lineEnd)))) {
+  const std::string_view statusLine = TrimBlanks(headers.substr(0, lineEnd));
+  if (!IsStatusLine(statusLine)) {
     Finish({-1, {}, "The service's answer is not an HTTP answer."});
+    return false;
+  }
+  if (!IsSuccessStatus(statusLine)) {
+    Finish({-1, {}, "The service answered with the status " + HttpStatusText(statusLine) + " instead of its status file."});
     return false;
   }
   for (size_t at = lineEnd; at != std::string_view::npos && at < headers.size();) {
