@@ -426,7 +426,7 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
     bool sent;
     int asked;
     unsigned message;  // 0: none
-    const char* says = "";  // a part of the message's text
+    const char* says = "";  // the message's whole text, where the test names it
   } cases[] = {
       {"never send", 2, 1, available.Origin(), false, 0, 0},
       {"question cancelled", 0, std::nullopt, available.Origin(), false, 1, 0},
@@ -434,7 +434,9 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
       {"no server", 1, std::nullopt, "", false, 0, 4063},
       {"not available", 1, std::nullopt, down.Origin(), false, 0, 0},
       {"cannot be reached", 1, std::nullopt, closedOrigin, false, 0, 4064},
-      {"server error", 1, std::nullopt, failing.Origin(), false, 0, 4064, "the status 500 Internal Server Error"},
+      {"server error", 1, std::nullopt, failing.Origin(), false, 0, 4064,
+       "Error: the online service could not be reached: The service answered with the status 500 Internal Server "
+       "Error instead of its status file."},
       {"not a web server", 1, std::nullopt, "file:///etc", false, 0, 4064},
       {"answered always", 0, 1, available.Origin(), true, 1, 0},
       {"always", 1, std::nullopt, available.Origin(), true, 0, 0},
@@ -455,7 +457,9 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
     } else {
       ASSERT_EQ(messages_.messages.size(), 1u) << c.what;
       EXPECT_EQ(messages_.messages[0].id, c.message) << c.what;
-      EXPECT_NE(messages_.messages[0].text.find(c.says), std::string::npos) << messages_.messages[0].text;
+      if (*c.says != '\0') {
+        EXPECT_EQ(messages_.messages[0].text, c.says);
+      }
     }
     if (!c.sent) continue;
     EXPECT_EQ(permission, 1) << c.what;

@@ -55,7 +55,7 @@ TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
       {"not available", HttpReply("200 OK", "ACTION: Back at noon\n"), 0, 1, "Back at noon", ""},
       {"error page", HttpReply("404 Not Found", "<h1>Not Found</h1>"), 0, -1, "", "with the status 404 Not Found"},
       {"error page that reads as the service file", HttpReply("500 Internal Server Error", available), 0, -1, "",
-       "The service answered with the status 500 Internal Server Error instead of its status file."},
+       "The service answered with the status 500 Internal Server Error instead of its status file"},
       {"redirection, not followed", HttpReply("302 Found", available, "Location: http://127.0.0.1:1/elsewhere\r\n"), 0,
        -1, "", "with the status 302 Found"},
       {"status without its words", "HTTP/1.0 503\r\n\r\n" + available, 0, -1, "", "with the status 503 instead"},
