@@ -187,6 +187,82 @@ std::optional<std::filesystem::path> FindProgramFile(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether the file `st` describes (named `named` in the reason) may be started or read as
+// code on this user's behalf: a regular file of this user's or the superuser's that neither
+// group nor others may write.
+bool IsFileOfUserOrSystem(const struct stat& st, const std::string& named, std::string* error) {
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, named + " is not a regular file");
+    return false;
+  }
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    SetError(error, named + " belongs to another user");
+    return false;
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetError(error, named + " may be written by other users");
+    return false;
+  }
+  return true;
+}
+
+// The name under which a file is reported: as given, and its real path when that differs.
+std::string NamedWithRealPath(const std::filesystem::path& given, const std::filesystem::path& real) {
+  return real == given ? given.string() : given.string() + " (" + real.string() + ")";
+}
+
+// The file an argument names, opened at its real path without following a link (and
+// without opening a FIFO or device for reading, so nothing blocks) and judged on what was
+// opened, so that what the program later reads through the descriptor is that file.
+std::optional<OpenedFile> OpenArgumentFile(const std::filesystem::path& named, std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(named, ec);
+  if (ec) {
+    SetError(error, "cannot examine " + named.string() + ": " + ec.message());
+    return std::nullopt;
+  }
+  OpenedFile opened(::open(real.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!opened.IsOpen() || ::fstat(opened.Descriptor(), &st) != 0) {
+    SetError(error, "cannot examine " + NamedWithRealPath(named, real) + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!IsFileOfUserOrSystem(st, NamedWithRealPath(named, real), error)) return std::nullopt;
+  if (!IsPrivateFolderChain(real.parent_path(), error)) return std::nullopt;
+  return opened;
+}
+
+// A file `named` that does not exist yet may be made by whoever may write the folder it
+// would lie in, and the program would then open theirs: that folder (the nearest one that
+// exists) must be writable by neither group nor others, a sticky bit notwithstanding (it
+// keeps others from replacing a file, not from making one first), and lie in a chain no
+// other user can change.
+bool IsMissingFileOfUser(const std::filesystem::path& named, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path folder = named.parent_path();
+  while (folder.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec)))
+    folder = folder.parent_path();
+  const std::filesystem::path real = std::filesystem::canonical(folder, ec);
+  struct stat st {};
+  if (ec || ::stat(real.c_str(), &st) != 0) {
+    SetError(error, "cannot examine " + folder.string() + ": " + (ec ? ec.message() : std::strerror(errno)));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    SetError(error, "there is no such file yet, and " + NamedWithRealPath(folder, real) +
+                        " may be written by other users, who could put a file of theirs there");
+    return false;
+  }
+  return IsPrivateFolderChain(real, error);
+}
+
+// A word the program takes as an option, not as a file.
+bool IsOptionWord(const std::string& word) { return word.front() == '-'; }
+
+}  // namespace
+
 std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem::path& program, std::string* error) {
   std::error_code ec;
   const std::filesystem::path real = std::filesystem::canonical(program, ec);
@@ -195,49 +271,41 @@ std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem
     SetError(error, "cannot examine " + program.string() + ": " + (ec ? ec.message() : std::strerror(errno)));
     return std::nullopt;
   }
-  const std::string named = real == program ? program.string() : program.string() + " (" + real.string() + ")";
-  if (!S_ISREG(st.st_mode)) {
-    SetError(error, named + " is not a regular file");
-    return std::nullopt;
-  }
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-    SetError(error, named + " belongs to another user");
-    return std::nullopt;
-  }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    SetError(error, named + " may be written by other users");
-    return std::nullopt;
-  }
+  if (!IsFileOfUserOrSystem(st, NamedWithRealPath(program, real), error)) return std::nullopt;
   if (!IsPrivateFolderChain(real.parent_path(), error)) return std::nullopt;
   return real;
 }
 
-std::optional<std::vector<std::string>> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
-                                                                    const std::filesystem::path& startFolder,
-                                                                    std::string* error) {
-  std::vector<std::string> handed;
-  handed.reserve(arguments.size());
+std::optional<HandedArguments> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
+                                                          const std::filesystem::path& startFolder,
+                                                          std::string* error) {
+  HandedArguments handed;
+  handed.words.reserve(arguments.size());
   for (const std::string& argument : arguments) {
-    handed.push_back(argument);
+    handed.words.push_back(argument);
     if (argument.empty()) continue;
-    std::filesystem::path named(argument);
-    if (named.is_relative() && !startFolder.empty()) named = startFolder / named;
     std::error_code ec;
+    const std::filesystem::path named = std::filesystem::absolute(startFolder / argument, ec);
     const std::filesystem::file_status status = std::filesystem::symlink_status(named, ec);
-    if (ec || !std::filesystem::exists(status)) continue;
     std::string why;
-    std::optional<std::filesystem::path> judged;
-    if (std::filesystem::is_directory(named, ec)) {
-      if (IsPrivateFolderChain(named, &why)) judged = std::filesystem::canonical(named, ec);
-      if (ec) judged.reset();
+    bool allowed = true;
+    if (!std::filesystem::exists(status)) {
+      allowed = IsOptionWord(argument) || IsMissingFileOfUser(named, &why);
+    } else if (std::filesystem::is_directory(named, ec)) {
+      const std::filesystem::path real = std::filesystem::canonical(named, ec);
+      allowed = !ec && IsPrivateFolderChain(real, &why);
+      if (ec) why = "cannot examine " + named.string() + ": " + ec.message();
+      if (allowed) handed.words.back() = real.string();
+    } else if (std::optional<OpenedFile> opened = OpenArgumentFile(named, &why)) {
+      handed.words.back() = opened->ReopenPath();
+      handed.heldFiles.push_back(std::move(*opened));
     } else {
-      judged = ProgramOfUserOrSystem(named, &why);
+      allowed = false;
     }
-    if (!judged) {
+    if (!allowed) {
       SetError(error, "the argument " + argument + " is not handed over: " + why);
       return std::nullopt;
     }
-    handed.back() = judged->string();
   }
   return handed;
 }

@@ -62,17 +62,6 @@ std::optional<std::filesystem::path> FindProgramFile(std::string_view name);
 std::optional<std::filesystem::path> ProgramOfUserOrSystem(const std::filesystem::path& program,
                                                            std::string* error = nullptr);
 
-// The words of a command line after its program, when they may be handed to it on this
-// user's behalf: an interpreter runs the script it is given, so a word that names an
-// existing file (a relative one taken from `startFolder`, where the program starts) must
-// pass ProgramOfUserOrSystem, and one that names an existing folder IsPrivateFolderChain.
-// Such a word is returned as the real path that was judged, so that no link re-pointed
-// after the check changes what the program gets. Other words (options, files yet to be
-// made) pass as they are. nullopt with the reason in `error` when a word may not be handed.
-std::optional<std::vector<std::string>> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
-                                                                    const std::filesystem::path& startFolder,
-                                                                    std::string* error = nullptr);
-
 // An open file descriptor that closes itself; it moves, never copies.
 class OpenedFile {
  public:
@@ -84,12 +73,37 @@ class OpenedFile {
   OpenedFile& operator=(const OpenedFile&) = delete;
   ~OpenedFile();
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
   // A path that opens this very file again, whatever has become of its name since.
   std::string ReopenPath() const;
 
  private:
   int fd_ = -1;
 };
+
+// Words ready to hand to a program, and the files those of the form "/proc/self/fd/N" name:
+// the program must inherit these descriptors (StartDetachedProgram, platform/program_start.h),
+// and they stay open until it has started.
+struct HandedArguments {
+  std::vector<std::string> words;
+  std::vector<OpenedFile> heldFiles;
+};
+
+// The words of a command line after its program, when they may be handed to it on this
+// user's behalf: an interpreter runs the script it is given, so a word that names an
+// existing file (a relative one taken from `startFolder`, where the program starts; empty:
+// the current folder) must pass ProgramOfUserOrSystem, and one that names an existing folder
+// IsPrivateFolderChain. Such a file is opened (without following a link, at its real path)
+// and judged on what was opened; its word becomes "/proc/self/fd/N" of that descriptor, so
+// the program reads the very file that was judged whatever becomes of its name. A folder's
+// word becomes its real path. A word that names nothing may name a file by the time the
+// program opens it: unless it is an option (it starts with '-'), it passes only when the
+// folder it would lie in (the nearest that exists) may be written by neither group nor
+// others, sticky or not, and lies in a chain IsPrivateFolderChain accepts. Other words pass
+// as they are. nullopt with the reason in `error` when a word may not be handed.
+std::optional<HandedArguments> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
+                                                          const std::filesystem::path& startFolder,
+                                                          std::string* error = nullptr);
 
 // Writes `bytes` to a temporary file in the same folder, flushes it and renames it over
 // `file`, so readers see the old or the new contents, never a part; a link in its place is

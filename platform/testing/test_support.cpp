@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <fstream>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,16 @@ void WriteTextFile(const std::filesystem::path& file, const std::string& bytes) 
 }
 
 std::string ReadTextFile(const std::filesystem::path& file) { return platform::ReadWholeFile(file).value_or("<missing>"); }
+
+bool WaitForFile(const std::filesystem::path& file, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  std::error_code ec;
+  while (!std::filesystem::exists(file, ec)) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 int RunInChildProcess(const std::function<int()>& body, bool unprivileged) {
   const pid_t pid = ::fork();

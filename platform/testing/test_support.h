@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests: temporary folders and the public reference spectra beside the repository.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ T V(T value) {
 void WriteTextFile(const std::filesystem::path& file, const std::string& bytes);
 // The bytes of `file`, or "<missing>" (which no expected content equals) when it cannot be read.
 std::string ReadTextFile(const std::filesystem::path& file);
+
+// Waits until `file` exists (a program started detached writes it), at most `limit`;
+// whether it came. Writers that others read whole write it under another name and rename it.
+bool WaitForFile(const std::filesystem::path& file, std::chrono::milliseconds limit);
 
 // Runs `body` in a forked child process and returns its result (0..255), or -1 when the
 // child did not end normally. With `unprivileged`, a child running as root first switches

@@ -160,8 +160,21 @@ TEST_F(SharedFolder, ControlFilesAreReadOnlyAsTheUsersOwn) {
   EXPECT_NE(error.find("other names"), std::string::npos) << error;
 }
 
+// Whether `word` is "/proc/self/fd/N" of a descriptor `handed` holds that opens `file`.
+bool HandsOverTheFile(const platform::HandedArguments& handed, const std::string& word, const fs::path& file) {
+  struct stat named {};
+  struct stat opened {};
+  if (::stat(file.c_str(), &named) != 0) return false;
+  for (const platform::OpenedFile& held : handed.heldFiles) {
+    if (word == held.ReopenPath() && ::fstat(held.Descriptor(), &opened) == 0)
+      return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  }
+  return false;
+}
+
 // What an interpreter is handed is held to the program's rule: files and folders it names
-// (relative ones from the start folder), not options or files yet to be made.
+// (relative ones from the start folder), and files yet to be made, which only a folder no one
+// else may write keeps for the user. Options pass as they are, wherever the program starts.
 TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
   WriteTextFile(open_ / "after.sh", "#!/bin/sh\n");
   ::chmod((open_ / "after.sh").c_str(), 0755);
@@ -170,41 +183,83 @@ TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
   WriteTextFile(mine_ / "open.sh", "#!/bin/sh\n");
   ::chmod((mine_ / "open.sh").c_str(), 0775);
   fs::create_symlink(open_ / "after.sh", mine_ / "link.sh");
+  const fs::path sticky = base_ / "sticky";  // as /tmp: anyone may add a file, none replace another's
+  fs::create_directories(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  WriteTextFile(sticky / "mine.sh", "#!/bin/sh\n");
+  ::chmod((sticky / "mine.sh").c_str(), 0644);
+  const std::string real = fs::canonical(mine_).string();
   struct Case {
+    const char* label;
     std::vector<std::string> arguments;
     fs::path startFolder;
-    bool allowed;
-    std::string reason;  // a part of it
+    std::vector<std::string> handed;  // "file:" + path: that file, held open; empty when refused
+    std::string reason;               // a part of it
   } cases[] = {
-      {{"-e", (mine_ / "after.sh").string(), "--out=x", (mine_ / "yet-to-come.txt").string()}, {}, true, ""},
-      {{"after.sh"}, mine_, true, ""},
-      {{"/bin/sh", "/usr/bin", "/tmp"}, {}, true, ""},
-      {{(open_ / "after.sh").string()}, {}, false, open_.string() + " may be written by other users"},
-      {{"after.sh"}, open_, false, open_.string() + " may be written by other users"},
-      {{(mine_ / "open.sh").string()}, {}, false, (mine_ / "open.sh").string() + " may be written by other users"},
-      {{(mine_ / "link.sh").string()}, {}, false, "may be written by other users"},
-      {{open_.string()}, {}, false, open_.string() + " may be written by other users"},
+      {"options, a file, a file to come", {"-e", (mine_ / "after.sh").string(), "--out=x", (mine_ / "yet-to-come.txt").string()},
+       {}, {"-e", "file:" + real + "/after.sh", "--out=x", (mine_ / "yet-to-come.txt").string()}, ""},
+      {"relative file", {"after.sh"}, mine_, {"file:" + real + "/after.sh"}, ""},
+      {"system file and folders", {"/bin/sh", "/usr/bin", "/tmp"}, {},
+       {"file:" + fs::canonical("/bin/sh").string(), "/usr/bin", fs::canonical("/tmp").string()}, ""},
+      {"file to come in a folder yet to be made", {(mine_ / "new" / "out.txt").string()}, {},
+       {(mine_ / "new" / "out.txt").string()}, ""},
+      {"own file in a sticky folder", {(sticky / "mine.sh").string()}, {}, {"file:" + (sticky / "mine.sh").string()}, ""},
+      {"options where the program starts in the open folder", {"-e", "--", "-"}, open_, {"-e", "--", "-"}, ""},
+      {"file in the open folder", {(open_ / "after.sh").string()}, {}, {}, open_.string() + " may be written by other users"},
+      {"relative file in the open folder", {"after.sh"}, open_, {}, open_.string() + " may be written by other users"},
+      {"group-writable file", {(mine_ / "open.sh").string()}, {}, {},
+       (mine_ / "open.sh").string() + " may be written by other users"},
+      {"link to the open folder", {(mine_ / "link.sh").string()}, {}, {}, "may be written by other users"},
+      {"the open folder", {open_.string()}, {}, {}, open_.string() + " may be written by other users"},
+      // The moment a group member has deleted the user's script and not yet put theirs back.
+      {"missing file in the open folder", {(open_ / "gone.sh").string()}, {}, {},
+       "there is no such file yet, and " + open_.string() + " may be written by other users"},
+      {"missing relative file in the open folder", {"gone.sh"}, open_, {},
+       "there is no such file yet, and " + open_.string() + " may be written by other users"},
+      {"missing file below a folder yet to be made in the open folder", {(open_ / "new" / "gone.sh").string()}, {}, {},
+       "there is no such file yet, and " + open_.string() + " may be written by other users"},
+      {"missing file in a sticky folder", {(sticky / "gone.sh").string()}, {}, {},
+       "there is no such file yet, and " + sticky.string() + " may be written by other users"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front() + " from " + c.startFolder.string());
+    SCOPED_TRACE(c.label);
     std::string error;
     const auto handed = platform::ArgumentFilesOfUserOrSystem(c.arguments, c.startFolder, &error);
-    EXPECT_EQ(handed.has_value(), c.allowed) << error;
-    if (handed) {
-      EXPECT_EQ(handed->size(), c.arguments.size());
-    }
-    if (!c.allowed) {
+    ASSERT_EQ(handed.has_value(), !c.handed.empty()) << error;
+    if (!handed) {
+      EXPECT_NE(error.find("the argument " + c.arguments.back() + " is not handed over: "), std::string::npos) << error;
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-      EXPECT_NE(error.find("the argument "), std::string::npos) << error;
+      continue;
     }
+    ASSERT_EQ(handed->words.size(), c.handed.size());
+    size_t files = 0;
+    for (size_t i = 0; i < c.handed.size(); ++i) {
+      if (c.handed[i].starts_with("file:")) {
+        EXPECT_TRUE(HandsOverTheFile(*handed, handed->words[i], c.handed[i].substr(5))) << handed->words[i];
+        ++files;
+      } else {
+        EXPECT_EQ(handed->words[i], c.handed[i]);
+      }
+    }
+    EXPECT_EQ(handed->heldFiles.size(), files);
   }
-  // A link in the open folder is handed over as the file it led to when it was judged, so
-  // pointing it elsewhere afterwards changes nothing the interpreter runs.
+}
+
+// A file is handed over as the one that was judged: neither a link in the open folder
+// pointed elsewhere afterwards nor a new file put under its name changes what is read.
+TEST_F(SharedFolder, AHandedFileStaysTheOneThatWasJudged) {
+  WriteTextFile(mine_ / "after.sh", "echo judged\n");
+  ::chmod((mine_ / "after.sh").c_str(), 0644);
   fs::create_symlink(mine_ / "after.sh", open_ / "mine.sh");
   std::string error;
   const auto handed = platform::ArgumentFilesOfUserOrSystem({"-e", "mine.sh"}, open_, &error);
   ASSERT_TRUE(handed.has_value()) << error;
-  EXPECT_EQ(*handed, (std::vector<std::string>{"-e", fs::canonical(mine_ / "after.sh").string()}));
+  ASSERT_EQ(handed->words.size(), 2u);
+  EXPECT_EQ(handed->words[0], "-e");
+  fs::remove(open_ / "mine.sh");
+  fs::create_symlink(secret_, open_ / "mine.sh");
+  ASSERT_TRUE(platform::WriteFileAtomically(mine_ / "after.sh", "echo replaced\n"));
+  EXPECT_EQ(ReadTextFile(handed->words[1]), "echo judged\n");
 }
 
 // Two users: a folder of the second user's ("nobody"), open to its group, which a test running

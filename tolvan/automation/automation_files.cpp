@@ -302,8 +302,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   return words;
 }
 
-std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& workFolder,
-                                                              const std::string& spectraPath, std::string* why) {
+std::optional<platform::ProgramStart> ReadThirdPartyCommand(const fs::path& workFolder, const std::string& spectraPath,
+                                                            std::string* why) {
   const auto file = platform::FindFileNoCase(workFolder, kThirdPartyFile);
   if (!file) {
     Refuse(why);
@@ -333,17 +333,18 @@ std::optional<std::vector<std::string>> ReadThirdPartyCommand(const fs::path& wo
   }
   // An interpreter runs the script it is given: what the arguments name is held to the
   // program's rule. The program starts in Tolvan's current folder.
-  std::error_code ec;
-  const fs::path startFolder = fs::current_path(ec);
-  std::optional<std::vector<std::string>> arguments =
-      platform::ArgumentFilesOfUserOrSystem({words.begin() + 1, words.end()}, startFolder, &error);
+  std::optional<platform::HandedArguments> arguments =
+      platform::ArgumentFilesOfUserOrSystem({words.begin() + 1, words.end()}, {}, &error);
   if (!arguments) {
     Refuse(why, "the program that ", kThirdPartyFile, " names is not started: ", error);
     return std::nullopt;
   }
-  arguments->insert(arguments->begin(), checked->string());
-  arguments->push_back(spectraPath);
-  return arguments;
+  platform::ProgramStart start;
+  start.argv.push_back(checked->string());
+  start.argv.insert(start.argv.end(), arguments->words.begin(), arguments->words.end());
+  start.argv.push_back(spectraPath);
+  start.heldFiles = std::move(arguments->heldFiles);
+  return start;
 }
 
 bool WriteReadyFile(const fs::path& folder, std::string_view name, std::string_view bytes) {

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/program_start.h"
 #include "tolvan/automation/automation_file_names.h"
 #include "tolvan/library_search/library_search_driver.h"
 
@@ -89,17 +90,19 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 
 // The program named in "THIRDPARTY.MSD" (found as the system starts it, through $PATH
 // when its name holds no '/', and given with its links resolved) with its arguments and
-// `spectraPath` as one more argument; nullopt when the file is missing, unreadable, not a
-// small regular file, not the user's own (a link, another user's file, a file its group or
-// others may write), names no program, or names a program file that another user could
-// have changed (platform::ProgramOfUserOrSystem: the file or a folder above it not this
-// user's or the superuser's, or writable by others), or an argument that names such a file
-// or folder (platform::ArgumentFilesOfUserOrSystem: a script handed to an interpreter is
-// held to the program's rule). The reason goes to `why` when given; it is empty when there
-// simply is no such file.
-std::optional<std::vector<std::string>> ReadThirdPartyCommand(const std::filesystem::path& workFolder,
-                                                              const std::string& spectraPath,
-                                                              std::string* why = nullptr);
+// `spectraPath` as one more argument, to start in the current folder; nullopt when the file
+// is missing, unreadable, not a small regular file, not the user's own (a link, another
+// user's file, a file its group or others may write), names no program, or names a program
+// file that another user could have changed (platform::ProgramOfUserOrSystem: the file or a
+// folder above it not this user's or the superuser's, or writable by others), or an
+// argument that names such a file or folder, or a file yet to be made where another user
+// could make it first (platform::ArgumentFilesOfUserOrSystem: a script handed to an
+// interpreter is held to the program's rule, and handed over as the file that was judged,
+// held open). The reason goes to `why` when given; it is empty when there simply is no
+// such file.
+std::optional<platform::ProgramStart> ReadThirdPartyCommand(const std::filesystem::path& workFolder,
+                                                            const std::string& spectraPath,
+                                                            std::string* why = nullptr);
 
 // The answer to a molecular-weight request: "MWResult.txt" holds `resultLines` (file bytes),
 // then "MWReady.txt" gets its line. Both old files are removed first, so a caller never

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_start.h"
 #include "tolvan/base/command_line.h"
 #include "tolvan/librarian/spectrum_import.h"
 
@@ -32,8 +33,9 @@ class AutomationHost {
   virtual void ShowLibrarySearchWindow() {}
   // "Switch to Caller": the caller's window comes to the front.
   virtual void SwitchToCaller(uint32_t callerWindow) { (void)callerWindow; }
-  // Starts a program with its arguments (no shell); the outcome is not looked at.
-  virtual void StartProgram(const std::vector<std::string>& programAndArguments) { (void)programAndArguments; }
+  // Starts a program with its arguments (no shell) and the files they name held open for
+  // it (platform::StartDetachedProgram); the outcome is not looked at.
+  virtual void StartProgram(const platform::ProgramStart& start) { (void)start; }
   // The interactive import's dialogs (selection, overwrite question, progress).
   virtual SpectrumImportUi& ImportUi() { return defaultUi_; }
   // The Librarian window's part of an import.

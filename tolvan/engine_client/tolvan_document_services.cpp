@@ -3,13 +3,10 @@
 #include <memory>
 #include <system_error>
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include "corvash/corvash_links.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/program_start.h"
 #include "platform/utf16.h"
 #include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -106,30 +103,30 @@ bool StartProgram(const SendToLaunch& launch) {
   // its program runs as this user only when no other user could have changed it.
   std::string why = "it is not there";
   const std::optional<std::filesystem::path> found = platform::FindProgramFile(launch.program);
-  std::optional<std::filesystem::path> program = found ? platform::ProgramOfUserOrSystem(*found, &why) : std::nullopt;
-  std::vector<std::string> arguments = launch.arguments;
+  const std::optional<std::filesystem::path> program =
+      found ? platform::ProgramOfUserOrSystem(*found, &why) : std::nullopt;
+  platform::ProgramStart start;
+  bool started = false;
   if (program) {
     std::vector<std::string> listed;
-    for (const size_t i : launch.listedArguments) listed.push_back(arguments[i]);
-    const std::optional<std::vector<std::string>> judged =
-        platform::ArgumentFilesOfUserOrSystem(listed, launch.workingFolder, &why);
-    if (judged) {
-      for (size_t k = 0; k < listed.size(); ++k) arguments[launch.listedArguments[k]] = (*judged)[k];
-    } else {
-      program.reset();
+    for (const size_t i : launch.listedArguments) listed.push_back(launch.arguments[i]);
+    if (std::optional<platform::HandedArguments> judged =
+            platform::ArgumentFilesOfUserOrSystem(listed, launch.workingFolder, &why)) {
+      start.argv.push_back(program->string());
+      start.argv.insert(start.argv.end(), launch.arguments.begin(), launch.arguments.end());
+      for (size_t k = 0; k < listed.size(); ++k) start.argv[1 + launch.listedArguments[k]] = judged->words[k];
+      start.folder = launch.workingFolder;
+      start.heldFiles = std::move(judged->heldFiles);
+      started = platform::StartDetachedProgram(start, &why);
     }
   }
-  if (!program) {
+  if (!started) {
     MessageBoxRequest refusal;
     refusal.kind = MessageKind::Warning;
     refusal.text = "The program " + launch.program + " is not started: " + why;
     CurrentMessageSink().Show(refusal);
-    return false;
   }
-  QStringList handed;
-  for (const std::string& argument : arguments) handed << QString::fromStdString(argument);
-  return QProcess::startDetached(QString::fromStdString(program->string()), handed,
-                                 QString::fromStdString(launch.workingFolder.string()));
+  return started;
 }
 
 StructureFileSource StructureSourceOf(const Spectrum& spectrum) {

@@ -50,8 +50,8 @@ struct SendToLaunch {
   std::vector<std::string> arguments;
   std::filesystem::path workingFolder;
   // Which of `arguments` the list gives whole, without "%1": what names a file or folder
-  // among them is held to the program's rule before the start (an interpreter runs its
-  // script), and handed over as the real path that was judged.
+  // among them, or a file yet to be made, is held to the program's rule before the start (an
+  // interpreter runs its script), and a file is handed over as the one that was judged.
   std::vector<size_t> listedArguments;
 };
 
@@ -60,11 +60,12 @@ struct SendToLaunch {
 // then every "%1" is replaced by `structureFile`, which so stays inside its argument
 // whatever blanks or quotes it holds.
 SendToLaunch BuildSendToLaunch(const SendToEntry& entry, const std::string& structureFile);
-// Starts the program detached; false when it could not be started. A program that another
-// user could have changed (platform::ProgramOfUserOrSystem; found through $PATH when its
-// name holds no '/'), or one whose listed arguments name such a file or folder
-// (platform::ArgumentFilesOfUserOrSystem, relative ones from its working folder), is not
-// started, and a warning says why.
+// Starts the program detached (platform::StartDetachedProgram); false, with a warning that
+// says why, when it is not started. A program that another user could have changed
+// (platform::ProgramOfUserOrSystem; found through $PATH when its name holds no '/'), or one
+// whose listed arguments name such a file or folder, or a file yet to be made where another
+// user could make it first (platform::ArgumentFilesOfUserOrSystem, relative ones from its
+// working folder), is not started.
 bool StartProgram(const SendToLaunch& launch);
 
 // The structure of a spectrum as the structure file needs it.

@@ -21,7 +21,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
@@ -31,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
+using testing_support::WaitForFile;
 using testing_support::WriteTextFile;
 
 struct MspRecord {
@@ -85,15 +85,6 @@ std::vector<ResultBlock> ParseResultFile(const std::string& bytes) {
     }
   }
   return blocks;
-}
-
-bool WaitForFile(const fs::path& file, std::chrono::seconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (fs::exists(file)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
 }
 
 class AutomationRoad : public ::testing::Test {
@@ -342,8 +333,10 @@ TEST_F(AutomationRoad, EveryBadRequestEndsWithAnAnswer) {
 
 // Requests that cannot be served as asked still end with an answer: automatic search off
 // (the spectra are imported, none searched), a locator that others may write in a working
-// folder the installer opened to the group (not taken; the user's own one is), and a direct
-// start without a library, which answers and ends instead of waiting on a folder dialog.
+// folder the installer opened to the group (not taken; the user's own one is), a program
+// after the request that is to make a file in that folder (not started; one making it in a
+// folder of the user's is), and a direct start without a library, which answers and ends
+// instead of waiting on a folder dialog.
 TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
   const std::vector<MspRecord> two(records_.begin(), records_.begin() + 2);
 
@@ -375,6 +368,24 @@ TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
     EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "0\r\n");
     EXPECT_EQ(fs::exists(work_ / "locator-open.txt"), !own) << "the user's own request is taken, the other refused";
   }
+  // The user's private request names the program to run after it, and a file for that
+  // program to make: not in the opened working folder, where a group member could make it
+  // first (a script of theirs, say), but in a folder of the user's.
+  const fs::path mine = root_ / "mine";
+  fs::create_directories(mine);
+  ::chmod(mine.c_str(), 0700);
+  for (const fs::path& made : {work_ / "x", mine / "x"}) {
+    SCOPED_TRACE(made.string());
+    fs::remove(work_ / "SRCREADY.TXT");
+    WriteTextFile(work_ / "THIRDPARTY.MSD", "/usr/bin/touch " + made.string() + "\r\n");
+    WriteRequest(two, "touch.msp", "", "locator-touch.txt");
+    for (const char* name : {"THIRDPARTY.MSD", "AUTOIMP.MSD", "locator-touch.txt"}) ::chmod((work_ / name).c_str(), 0644);
+    StartLater({"/PAR=2"});
+    ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
+    EXPECT_FALSE(fs::exists(work_ / "locator-touch.txt")) << "the request was taken";
+  }
+  EXPECT_TRUE(WaitForFile(mine / "x", std::chrono::seconds(20)));
+  EXPECT_FALSE(fs::exists(work_ / "x")) << "refused, so never made";
   first_.terminate();
   ASSERT_TRUE(first_.waitForFinished(30000));
 

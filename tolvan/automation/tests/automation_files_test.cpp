@@ -3,12 +3,19 @@
 
 #include "tolvan/automation/automation_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include "platform/files.h"
+#include "platform/program_start.h"
 #include "platform/testing/test_support.h"
 
 namespace tolvan {
@@ -345,8 +352,8 @@ TEST(AutomationFiles, TheThirdProgramMustBeTheUsersOrTheSystems) {
     const auto command = ReadThirdPartyCommand(work, "/d/a.msp", &why);
     ASSERT_EQ(command.has_value(), !c.started.empty()) << why;
     if (command) {
-      EXPECT_EQ(command->front(), c.started);
-      EXPECT_EQ(command->back(), "/d/a.msp");
+      EXPECT_EQ(command->argv.front(), c.started);
+      EXPECT_EQ(command->argv.back(), "/d/a.msp");
     } else {
       EXPECT_NE(why.find(c.problem), std::string::npos) << why;
     }
@@ -422,6 +429,75 @@ TEST(AutomationFiles, AGroupMemberCannotTurnTheUsersRequestAgainstTheUser) {
   EXPECT_FALSE(fs::exists(work / "loc.txt"));
 }
 
+// A group member races the user's own script in the working folder the installer opened to
+// the group: they delete it and put theirs back under its name, again and again, while the
+// user ("nobody" here) takes 50 requests. A check between the two finds no file, one after it
+// another user's file: neither is started, so their script never runs as the user.
+TEST(AutomationFiles, AScriptPutInPlaceOfTheUsersNeverRunsAsTheUser) {
+  REQUIRE_SECOND_USER();
+  TempDir base;
+  const uid_t user = testing_support::kSecondUserId;
+  const fs::path work = base / "work";
+  fs::create_directories(work);
+  for (const fs::path& folder : {base.path(), work}) ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+  ::chmod(base.path().c_str(), 0755);
+  ::chmod(work.c_str(), 02775);
+  if (const auto why = testing_support::WhyAnotherUserCannotReach(work)) GTEST_SKIP() << *why;
+  const fs::path script = work / "after.sh";
+  for (const auto& [file, text] : {std::pair{script, "#!/bin/sh\necho mine >> " + (work / "ran.txt").string() + "\n"},
+                                   std::pair{work / "THIRDPARTY.MSD", "/bin/sh " + script.string() + "\n"}}) {
+    WriteTextFile(file, text);
+    ::chmod(file.c_str(), 0644);
+    ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+  }
+  const std::string theirs = "#!/bin/sh\nid -u >> " + (work / "theirs-ran.txt").string() + "\n";
+  const std::string scriptPath = script.string();
+  const std::string spare = (work / ".e").string();
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  // The group member's loop (a user of their own, 12345), in system calls alone: the fork of
+  // the user's side copies this process while the loop runs.
+  std::thread member([&] {
+    while (!stop) {
+      ::unlink(scriptPath.c_str());
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+      if (fd < 0) continue;
+      [[maybe_unused]] const ssize_t written = ::write(fd, theirs.data(), theirs.size());
+      [[maybe_unused]] const int owned = ::fchown(fd, 12345, 12345);
+      ::fchmod(fd, 0755);
+      ::close(fd);
+      ::rename(spare.c_str(), scriptPath.c_str());
+      ++rounds;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  const int outcome = testing_support::RunInChildProcess(
+      [&] {
+        int seen = 0;
+        for (int request = 0; request < 50; ++request) {
+          std::string why;
+          if (const auto command = ReadThirdPartyCommand(work, "/d/a.msp", &why)) {
+            platform::StartDetachedProgram(*command);
+            seen |= 1;
+          } else if (why.find("is not handed over") == std::string::npos) {
+            seen |= 2;
+          } else if (why.find("there is no such file yet") != std::string::npos) {
+            seen |= 4;  // the moment between the delete and the new file
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return seen;
+      },
+      true);
+  stop = true;
+  member.join();
+  EXPECT_EQ(outcome, 4) << "1: a program was started, 2: a refusal without the argument's reason, 4: the race was met";
+  EXPECT_GT(rounds.load(), 10);
+  EXPECT_FALSE(fs::exists(work / "theirs-ran.txt"));
+  EXPECT_FALSE(fs::exists(work / "ran.txt")) << "the user's script in the open folder is refused too";
+}
+
 // Two users: the second user's requests in its working folder opened to the group are
 // answered; files another user (here the superuser) wrote there are refused and kept.
 TEST(AutomationFiles, FilesAnotherUserWroteAreRefused) {
@@ -488,7 +564,10 @@ TEST(AutomationFiles, ThirdPartyGetsThePathAsOneArgument) {
   const std::string path = "/d/x\" ; rm -rf ~ \"y.msp";
   const auto command = ReadThirdPartyCommand(work.path(), path);
   ASSERT_TRUE(command.has_value());
-  EXPECT_EQ(*command, (std::vector<std::string>{fs::canonical(work / "viewer app" / "run").string(), "--open", path}));
+  EXPECT_EQ(command->argv,
+            (std::vector<std::string>{fs::canonical(work / "viewer app" / "run").string(), "--open", path}));
+  EXPECT_TRUE(command->folder.empty()) << "started in Tolvan's current folder";
+  EXPECT_TRUE(command->heldFiles.empty());
 
   // A FIFO or a device in its place names no program, and nothing waits for a writer.
   fs::remove(work / "thirdparty.msd");

@@ -2,9 +2,7 @@
 // built from the public EI spectra: file order of imported spectra, one result block per
 // query, and the failure paths of an automation run (a failed search, no library chosen).
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +13,7 @@
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/program_start.h"
 #include "platform/profile.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/engine_request.h"
@@ -774,7 +773,7 @@ class RecordingHost : public AutomationHost {
   void SetWaitCursor(bool on) override { calls.push_back(on ? "wait on" : "wait off"); }
   void ShowLibrarySearchWindow() override { calls.push_back("lib search"); }
   void SwitchToCaller(uint32_t window) override { calls.push_back("caller " + std::to_string(window)); }
-  void StartProgram(const std::vector<std::string>& argv) override { started.push_back(argv); }
+  void StartProgram(const platform::ProgramStart& start) override { started.push_back(start.argv); }
   SpectrumImportUi& ImportUi() override { return ui; }
   std::vector<std::string> calls;
   std::vector<std::vector<std::string>> started;
@@ -1051,27 +1050,22 @@ TEST_F(WorkingFolderFiles, AnswersFollowNoLink) {
   EXPECT_TRUE(Logged("the hit log " + (work_ / "DUROVOR.TXT").string() + " is a symbolic link")) << LogText();
 }
 
-// Starts the programs the automation asks for and waits for them, as the desktop would
-// start them.
+// Starts the programs the automation asks for as the desktop does.
 class SpawningHost : public RecordingHost {
  public:
-  void StartProgram(const std::vector<std::string>& argv) override {
-    RecordingHost::StartProgram(argv);
-    std::vector<char*> pointers;
-    for (const std::string& word : argv) pointers.push_back(const_cast<char*>(word.c_str()));
-    pointers.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawn(&child, pointers[0], nullptr, nullptr, pointers.data(), environ) == 0) {
-      int status = 0;
-      ::waitpid(child, &status, 0);
-    }
+  void StartProgram(const platform::ProgramStart& start) override {
+    RecordingHost::StartProgram(start);
+    platform::StartDetachedProgram(start);
   }
 };
 
 // THIRDPARTY.MSD hands a script to an interpreter (root's /bin/sh, which passes the
-// program's rule). A script in the working folder, which the group may write, may be
-// another user's by the time it runs: it is refused with the reason in the log. The user's
-// own script in a folder of the user's runs with the spectra path.
+// program's rule), or names a file for a program to make. In the working folder, which the
+// group may write, the script may be another user's by the time it runs, and a file not
+// there yet may be theirs by then: either is refused with the reason in the log, nothing
+// runs, and the request is answered. The user's own script in a folder of the user's runs
+// with the spectra path (read through the descriptor of the file that was judged), and a file
+// named there is made.
 TEST_F(WorkingFolderFiles, ThirdPartyScriptChecked) {
   ContextHitServices services(context_);
   LibrarySearchDocument document(context_, specList_, services);
@@ -1079,40 +1073,76 @@ TEST_F(WorkingFolderFiles, ThirdPartyScriptChecked) {
   SpawningHost host;
   TolvanAutomation automation(context_, specList_, document, importOptions, host, log_);
   const fs::path ran = mine_ / "ran.txt";
-  const std::string script = "#!/bin/sh\necho \"$1\" > " + ran.string() + "\n";
+  const std::string script = "#!/bin/sh\necho \"$1\" > " + ran.string() + ".tmp && mv " + ran.string() + ".tmp " +
+                             ran.string() + "\n";
+  const fs::path sticky = root_ / "tmp";  // as /tmp: anyone may add a file there
+  fs::create_directories(sticky);
+  ::chmod(sticky.c_str(), 01777);
+  const std::string shell = fs::canonical(*platform::FindProgramFile("/bin/sh")).string();
+  const std::string touch = fs::canonical(*platform::FindProgramFile("/usr/bin/touch")).string();
   struct Case {
     const char* label;
-    fs::path script;
+    fs::path script;   // written as the user's script first, with `mode` (empty: none)
     mode_t mode;
-    bool runs;
-    fs::path writable;  // what the reason names
+    std::string line;  // of THIRDPARTY.MSD
+    fs::path made;     // what the program makes when it runs
+    std::string reason;  // empty: it runs
   } cases[] = {
-      {"group_writable_script_in_the_working_folder", work_ / "after.sh", 0775, false, work_ / "after.sh"},
-      {"private_script_in_the_working_folder", work_ / "after.sh", 0755, false, work_},
-      {"script_of_the_users_own_folder", mine_ / "after.sh", 0755, true, {}},
+      {"group_writable_script_in_the_working_folder", work_ / "after.sh", 0775, "/bin/sh " + (work_ / "after.sh").string(),
+       ran, (work_ / "after.sh").string() + " is not handed over: " + (work_ / "after.sh").string() +
+                " may be written by other users"},
+      {"private_script_in_the_working_folder", work_ / "after.sh", 0755, "/bin/sh " + (work_ / "after.sh").string(), ran,
+       (work_ / "after.sh").string() + " is not handed over: " + work_.string() + " may be written by other users"},
+      {"script_deleted_from_the_working_folder", {}, 0, "/bin/sh " + (work_ / "after.sh").string(), ran,
+       (work_ / "after.sh").string() + " is not handed over: there is no such file yet, and " + work_.string() +
+           " may be written by other users"},
+      {"file_to_make_in_the_working_folder", {}, 0, "/usr/bin/touch " + (work_ / "x").string(), work_ / "x",
+       (work_ / "x").string() + " is not handed over: there is no such file yet, and " + work_.string() +
+           " may be written by other users"},
+      {"file_to_make_in_a_sticky_folder", {}, 0, "/usr/bin/touch " + (sticky / "x").string(), sticky / "x",
+       (sticky / "x").string() + " is not handed over: there is no such file yet, and " + sticky.string() +
+           " may be written by other users"},
+      {"script_of_the_users_own_folder", mine_ / "after.sh", 0755, "/bin/sh " + (mine_ / "after.sh").string(), ran, ""},
+      {"file_to_make_in_the_users_own_folder", {}, 0, "/usr/bin/touch " + (mine_ / "x").string(), mine_ / "x", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     log_.messages.clear();
+    host.started.clear();
     fs::remove(ran);
-    WriteTextFile(c.script, script);
-    ::chmod(c.script.c_str(), c.mode);
-    WriteTextFile(work_ / "THIRDPARTY.MSD", "/bin/sh " + c.script.string() + "\r\n");
+    fs::remove(work_ / "after.sh");
+    if (!c.script.empty()) {
+      WriteTextFile(c.script, script);
+      ::chmod(c.script.c_str(), c.mode);
+    }
+    WriteTextFile(work_ / "THIRDPARTY.MSD", c.line + "\r\n");
     ::chmod((work_ / "THIRDPARTY.MSD").c_str(), 0644);
     WriteRequest();
     automation.startFlags = kStartAutomation;
     automation.RunAutoImport();
     EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n") << LogText();
-    EXPECT_EQ(fs::exists(ran), c.runs) << LogText();
-    if (c.runs) {
-      EXPECT_EQ(ReadTextFile(ran), queries_.string() + "\n");
+    if (!c.reason.empty()) {
+      EXPECT_TRUE(host.started.empty());
+      EXPECT_TRUE(Logged("the program that THIRDPARTY.MSD names is not started: the argument " + c.reason)) << LogText();
+      continue;
+    }
+    ASSERT_EQ(host.started.size(), 1u);
+    const std::vector<std::string>& argv = host.started[0];
+    ASSERT_EQ(argv.size(), 3u);
+    EXPECT_EQ(argv[0], c.made == ran ? shell : touch);
+    if (c.made == ran) {
+      EXPECT_TRUE(argv[1].starts_with("/proc/self/fd/")) << argv[1];
     } else {
-      EXPECT_TRUE(Logged("the argument " + c.script.string() + " is not handed over: " + c.writable.string() +
-                         " may be written by other users"))
-          << LogText();
+      EXPECT_EQ(argv[1], c.made.string());
+    }
+    EXPECT_EQ(argv[2], queries_.string());
+    ASSERT_TRUE(testing_support::WaitForFile(c.made, std::chrono::seconds(10)));
+    if (c.made == ran) {
+      EXPECT_EQ(ReadTextFile(ran), queries_.string() + "\n");
     }
   }
-  EXPECT_EQ(host.started.size(), 1u);
+  // Whatever was refused would have run by now.
+  for (const fs::path& refused : {work_ / "x", sticky / "x"}) EXPECT_FALSE(fs::exists(refused)) << refused;
 }
 
 // The other files Tolvan writes in the working folder replace a link put in their place:

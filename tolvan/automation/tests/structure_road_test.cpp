@@ -180,7 +180,7 @@ TEST_F(StructureRoad, MolStartLoadsTheFirstStructure) {
   struct Host : AutomationHost {
     void SetWaitCursor(bool) override {}
     void ShowLibrarySearchWindow() override { ++shown; }
-    void StartProgram(const std::vector<std::string>&) override {}
+    void StartProgram(const platform::ProgramStart&) override {}
     int shown = 0;
   } host;
   RecordingMessageSink log;

@@ -167,12 +167,6 @@ TEST(SendToLaunch, TemplateBecomesAnArgumentListWithThePathInPlace) {
   }
 }
 
-bool WaitForFile(const fs::path& file) {
-  for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the writer finish
-  return fs::exists(file);
-}
-
 // A real program gets the structure file as one argument, however many blanks and quotes
 // its path holds, and runs in its own folder.
 TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
@@ -202,7 +196,7 @@ TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
   const fs::path before = fs::current_path();
   EXPECT_FALSE(SendStructureToProgram(environment, source, 2)) << "only two entries";
   ASSERT_TRUE(SendStructureToProgram(environment, source, 1));
-  ASSERT_TRUE(WaitForFile(tools / "args.txt"));
+  ASSERT_TRUE(testing_support::WaitForFile(tools / "args.txt", std::chrono::seconds(5)));
   const std::string mol = (work / "tolvan.mol").string();
   EXPECT_EQ(ReadFile(tools / "args.txt"),
             tools.string() + "\n[-f]\n[" + mol + "]\n[two words]\n[" + mol + "]\n");
@@ -241,9 +235,11 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
   }
   ::chmod(inShared.c_str(), 0755);
   ::chmod(writable.c_str(), 0777);
-  // A script handed to an interpreter is held to the same rule; the user's own runs.
+  // A script handed to an interpreter is held to the same rule, also one that is not there
+  // (a group member could put theirs there before it is read); the user's own runs, handed
+  // over as the file that was judged ("/proc/self/fd/N", which leads to its real path).
   const fs::path own = dir / "own-draw";
-  WriteTextFile(own, "#!/bin/sh\ntouch \"$0.ran\"\n");
+  WriteTextFile(own, "#!/bin/sh\ntouch \"$(readlink -f \"$0\").ran\"\n");
   ::chmod(own.c_str(), 0755);
   RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
@@ -274,15 +270,18 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
   // The structure file the list's "%1" stands for is Tolvan's own, also in a working
   // folder open to the group.
   environment.readSendToList = [&](const fs::path&) {
-    return std::vector<SendToEntry>{{"Own script", "/bin/sh", own.string() + " %1"}};
+    return std::vector<SendToEntry>{{"Own script", "/bin/sh", own.string() + " %1"},
+                                    {"Missing script", "/bin/sh", (shared / "gone.sh").string() + " %1"}};
   };
   environment.sendTo = SendToTable();
   environment.workFolder = shared;
+  EXPECT_FALSE(SendStructureToProgram(environment, source, 1));
+  ASSERT_EQ(messages.messages.size(), 4u);
+  EXPECT_EQ(messages.messages[3].text, "The program /bin/sh is not started: the argument " + (shared / "gone.sh").string() +
+                                           " is not handed over: there is no such file yet, and " + shared.string() +
+                                           " may be written by other users, who could put a file of theirs there");
   EXPECT_TRUE(SendStructureToProgram(environment, source, 0));
-  for (int waited = 0; waited < 100 && !fs::exists(own.string() + ".ran"); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(fs::exists(own.string() + ".ran"));
+  EXPECT_TRUE(testing_support::WaitForFile(own.string() + ".ran", std::chrono::seconds(5)));
 }
 
 // The list is read once a run: a list that appears later is not seen, nor one that was

@@ -366,8 +366,9 @@ TEST_F(LibrarySearchFrameTest, OneStructureSearchWithWeightingAsksForTheWeightsF
 
 // "ZOV" on the unknown's menus (not the hit's): the status file comes from a loopback server
 // and the address it gives is opened with the unknown's peaks and retention index. "Never
-// send", a refused or cancelled permission, no server configured, a service not available and
-// a server that cannot be reached each send nothing, with a message where one is due.
+// send", a refused or cancelled permission, no server configured, a service not available, a
+// server that answers with an error and one that cannot be reached each send nothing, with a
+// message where one is due.
 TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives) {
   REQUIRE_MASSBANK_FILE(ei, "ei.msp");
   const MspTestFile file = ReadMspForTests(ei);
@@ -376,7 +377,10 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
   document_.unknown = NewSpectrumCopy(first);
   LoopbackServer available(HttpReply("200 OK", "VERSION: 2\r\nACTION: SERVICE_IS_AVAILABLE\r\nURL: http://zov.example/q/\r\n"));
   LoopbackServer down(HttpReply("200 OK", "ACTION: Back at noon\r\n"));
-  ASSERT_TRUE(available.listening() && down.listening());
+  // A server error whose page reads as the service file: not believed.
+  LoopbackServer failing(
+      HttpReply("500 Internal Server Error", "ACTION: SERVICE_IS_AVAILABLE\r\nURL: http://zov.example/q/\r\n"));
+  ASSERT_TRUE(available.listening() && down.listening() && failing.listening());
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
   const std::string closedOrigin = "http://127.0.0.1:" + std::to_string(closed.serverPort());
@@ -422,6 +426,7 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
     bool sent;
     int asked;
     unsigned message;  // 0: none
+    const char* says = "";  // the message's whole text, where the test names it
   } cases[] = {
       {"never send", 2, 1, available.Origin(), false, 0, 0},
       {"question cancelled", 0, std::nullopt, available.Origin(), false, 1, 0},
@@ -429,6 +434,9 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
       {"no server", 1, std::nullopt, "", false, 0, 4063},
       {"not available", 1, std::nullopt, down.Origin(), false, 0, 0},
       {"cannot be reached", 1, std::nullopt, closedOrigin, false, 0, 4064},
+      {"server error", 1, std::nullopt, failing.Origin(), false, 0, 4064,
+       "Error: the online service could not be reached: The service answered with the status 500 Internal Server "
+       "Error instead of its status file."},
       {"not a web server", 1, std::nullopt, "file:///etc", false, 0, 4064},
       {"answered always", 0, 1, available.Origin(), true, 1, 0},
       {"always", 1, std::nullopt, available.Origin(), true, 0, 0},
@@ -449,6 +457,9 @@ TEST_F(LibrarySearchFrameTest, TheOnlineServiceOpensTheAddressItsStatusFileGives
     } else {
       ASSERT_EQ(messages_.messages.size(), 1u) << c.what;
       EXPECT_EQ(messages_.messages[0].id, c.message) << c.what;
+      if (*c.says != '\0') {
+        EXPECT_EQ(messages_.messages[0].text, c.says);
+      }
     }
     if (!c.sent) continue;
     EXPECT_EQ(permission, 1) << c.what;

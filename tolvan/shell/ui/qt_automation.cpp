@@ -1,13 +1,11 @@
 #include "tolvan/shell/ui/qt_automation.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 #include <QTimer>
 #include <filesystem>
 
 #include "platform/codepage.h"
+#include "platform/program_start.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
@@ -47,12 +45,7 @@ void QtAutomationHost::ShowLibrarySearchWindow() {
   if (showMainWindow) showMainWindow();
 }
 
-void QtAutomationHost::StartProgram(const std::vector<std::string>& programAndArguments) {
-  if (programAndArguments.empty()) return;
-  QStringList arguments;
-  for (size_t i = 1; i < programAndArguments.size(); ++i) arguments << QString::fromStdString(programAndArguments[i]);
-  QProcess::startDetached(QString::fromStdString(programAndArguments.front()), arguments);
-}
+void QtAutomationHost::StartProgram(const platform::ProgramStart& start) { platform::StartDetachedProgram(start); }
 
 void QtAutomationHost::SwitchToCaller(uint32_t callerWindow) { SwitchToCallerWindow(callerWindow); }
 

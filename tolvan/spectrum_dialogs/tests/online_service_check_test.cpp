@@ -1,6 +1,7 @@
 // The online service check against a loopback HTTP server that the test runs: an answer, a
-// redirection (not followed), an error page, no answer, a malformed answer, a slow answer,
-// a closed port and a long file. Each ends in its status within the time-out, and the
+// redirection (not followed) and error pages (failures that name their status, whatever
+// their body says), no answer, a malformed answer, a slow answer, a closed port and a long
+// file. Each ends in its status within the time-out, and the
 // event loop keeps running meanwhile (a timer fires during the wait).
 
 #include <gtest/gtest.h>
@@ -46,36 +47,45 @@ TEST(OnlineServiceCheck, EachServerBehaviourEndsInItsStatus) {
     int delayMs;
     int code;
     const char* text;
+    const char* error;  // a part of the reason of a failed check
   } cases[] = {
-      {"answer", HttpReply("200 OK", available), 0, 0, "https://zov.example/s?"},
-      {"not available", HttpReply("200 OK", "ACTION: Back at noon\n"), 0, 1, "Back at noon"},
-      {"error page", HttpReply("404 Not Found", "<h1>Not Found</h1>"), 0, 1, ""},
-      {"redirection read as the file",
-       HttpReply("302 Found", "ACTION: moved\n", "Location: http://127.0.0.1:1/elsewhere\r\n"), 0, 1, "moved"},
-      {"malformed answer", "this is not HTTP at all\r\n\r\n", 0, -1, ""},
-      {"slow answer", HttpReply("200 OK", available), 3000, -1, ""},
-      {"no answer", QByteArray(), 0, -1, ""},
+      {"answer", HttpReply("200 OK", available), 0, 0, "https://zov.example/s?", ""},
+      {"answer of another success status", HttpReply("203 Non-Authoritative Information", available), 0, 0,
+       "https://zov.example/s?", ""},
+      {"not available", HttpReply("200 OK", "ACTION: Back at noon\n"), 0, 1, "Back at noon", ""},
+      {"error page", HttpReply("404 Not Found", "<h1>Not Found</h1>"), 0, -1, "", "with the status 404 Not Found"},
+      {"error page that reads as the service file", HttpReply("500 Internal Server Error", available), 0, -1, "",
+       "The service answered with the status 500 Internal Server Error instead of its status file"},
+      {"redirection, not followed", HttpReply("302 Found", available, "Location: http://127.0.0.1:1/elsewhere\r\n"), 0,
+       -1, "", "with the status 302 Found"},
+      {"status without its words", "HTTP/1.0 503\r\n\r\n" + available, 0, -1, "", "with the status 503 instead"},
+      {"status with words that are no line of text",
+       "HTTP/1.0 401 " + QByteArray(100, 'x') + "\r\n\r\n" + available, 0, -1, "", "with the status 401 instead"},
+      {"malformed answer", "this is not HTTP at all\r\n\r\n", 0, -1, "", "not an HTTP answer"},
+      {"slow answer", HttpReply("200 OK", available), 3000, -1, "", "did not answer in time"},
+      {"no answer", QByteArray(), 0, -1, "", "did not answer in time"},
       {"chunked answer to an HTTP/1.0 request",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nACTION: x\r\n0\r\n\r\n", 0, -1, ""},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nACTION: x\r\n0\r\n\r\n", 0, -1, "",
+       "transfer coding"},
       {"answer without a length, ended by closing", "HTTP/1.0 200 OK\n\nACTION: SERVICE_IS_AVAILABLE\nURL: http://c/\n", 0, 0,
-       "http://c/"},
+       "http://c/", ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     LoopbackServer server(c.reply, c.delayMs);
     ASSERT_TRUE(server.listening());
     const Outcome o = CheckService(server.Origin(), 800);
-    EXPECT_EQ(o.status.code, c.code) << c.what;
-    EXPECT_EQ(o.status.text, c.text) << c.what;
-    if (c.code == -1) {
-      EXPECT_FALSE(o.status.error.empty()) << c.what;
-    }
-    EXPECT_LT(o.elapsedMs, 2500) << c.what;
+    EXPECT_EQ(o.status.code, c.code);
+    EXPECT_EQ(o.status.text, c.text);
+    EXPECT_EQ(o.status.error.empty(), c.code != -1) << o.status.error;
+    EXPECT_NE(o.status.error.find(c.error), std::string::npos) << o.status.error;
+    EXPECT_LT(o.elapsedMs, 2500);
     if (c.delayMs > 0 || c.reply.isEmpty()) {  // the check waits for its time-out
-      EXPECT_GE(o.elapsedMs, 700) << c.what;
-      EXPECT_GT(o.ticks, 10) << c.what << ": the event loop did not run during the wait";
+      EXPECT_GE(o.elapsedMs, 700);
+      EXPECT_GT(o.ticks, 10) << "the event loop did not run during the wait";
     }
     EXPECT_TRUE(server.requests().startsWith("GET /mass-spc/tolvan/liveserver/live-zov.txt HTTP/1.0\r\nHost: 127.0.0.1:"))
-        << c.what << ": " << server.requests().left(80).toStdString();
+        << server.requests().left(80).toStdString();
   }
 }
 

@@ -29,18 +29,34 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// "HTTP/1.x NNN ...": any status is an answer (the file as sent).
+// "HTTP/1.x NNN ...".
 bool IsStatusLine(std::string_view line) {
   return line.size() >= 12 && line.substr(0, 7) == "HTTP/1." && std::isdigit(static_cast<unsigned char>(line[7])) &&
          line[8] == ' ' && std::isdigit(static_cast<unsigned char>(line[9])) &&
          std::isdigit(static_cast<unsigned char>(line[10])) && std::isdigit(static_cast<unsigned char>(line[11]));
 }
 
+// Only a success (2xx) carries the service file: the body of an error page or of a
+// redirection is the server's own text, which could read as any state of the service.
+bool IsSuccessStatus(std::string_view statusLine) { return statusLine[9] == '2'; }
+
+// "404 Not Found" for the message: the code, and the server's words for it while they are
+// a short line of plain text.
+std::string HttpStatusText(std::string_view statusLine) {
+  const std::string_view reason = TrimBlanks(statusLine.substr(12));
+  const bool plain = reason.size() <= 64 && std::all_of(reason.begin(), reason.end(), [](char c) {
+    return c >= ' ' && c <= '~';
+  });
+  return std::string(statusLine.substr(9, 3)) + (plain && !reason.empty() ? " " + std::string(reason) : "");
+}
+
 }  // namespace
 
+// The reasons of a failed check end without a full stop: the message that shows one ends the
+// sentence.
 OnlineServiceCheck::OnlineServiceCheck(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, [this] { Finish({-1, {}, "The service did not answer in time."}); });
+  connect(&timer_, &QTimer::timeout, this, [this] { Finish({-1, {}, "The service did not answer in time"}); });
 }
 
 OnlineServiceCheck::~OnlineServiceCheck() { Abandon(); }
@@ -74,7 +90,7 @@ void OnlineServiceCheck::Start(const std::string& server, Done done, int timeout
     return;
   }
   if (secure && !QSslSocket::supportsSsl()) {
-    QTimer::singleShot(0, this, [this] { Finish({-1, {}, "This system offers no TLS for https addresses."}); });
+    QTimer::singleShot(0, this, [this] { Finish({-1, {}, "This system offers no TLS for https addresses"}); });
     return;
   }
   const QString host = parsed.host();
@@ -145,13 +161,18 @@ bool OnlineServiceCheck::TakeHeaders() {
   if (end == std::string::npos) {
     if (head_.size() <= kServiceHeaderMaxBytes) return true;  // more to come
     Finish({-1, {}, "The service's answer has more than " + std::to_string(kServiceHeaderMaxBytes / 1024) +
-                        " KiB of headers."});
+                        " KiB of headers"});
     return false;
   }
   std::string_view headers(head_.data(), end);
   const size_t lineEnd = headers.find('\n');
-  if (!IsStatusLine(TrimBlanks(headers.substr(0, lineEnd)))) {
-    Finish({-1, {}, "The service's answer is not an HTTP answer."});
+  const std::string_view statusLine = TrimBlanks(headers.substr(0, lineEnd));
+  if (!IsStatusLine(statusLine)) {
+    Finish({-1, {}, "The service's answer is not an HTTP answer"});
+    return false;
+  }
+  if (!IsSuccessStatus(statusLine)) {
+    Finish({-1, {}, "The service answered with the status " + HttpStatusText(statusLine) + " instead of its status file"});
     return false;
   }
   for (size_t at = lineEnd; at != std::string_view::npos && at < headers.size();) {
@@ -165,7 +186,7 @@ bool OnlineServiceCheck::TakeHeaders() {
       if (ec == std::errc() && p == value.data() + value.size() && length >= 0) bodyLeft_ = length;
     } else if (StartsWithNoCase(line, "Transfer-Encoding:")) {
       // Not for an HTTP/1.0 request: the body could not be read as sent.
-      Finish({-1, {}, "The service's answer is in a transfer coding an HTTP/1.0 request does not take."});
+      Finish({-1, {}, "The service's answer is in a transfer coding an HTTP/1.0 request does not take"});
       return false;
     }
   }
@@ -189,8 +210,8 @@ void OnlineServiceCheck::Ended() {
     FinishWithFile();
     return;
   }
-  Finish({-1, {}, head_.empty() ? "The service closed the connection without an answer."
-                                : "The service's answer ended inside its headers."});
+  Finish({-1, {}, head_.empty() ? "The service closed the connection without an answer"
+                                : "The service's answer ended inside its headers"});
 }
 
 void OnlineServiceCheck::FinishWithFile() { Finish(ServiceStatusOf(ParseOnlineServiceFile(body_))); }

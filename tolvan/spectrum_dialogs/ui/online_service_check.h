@@ -2,7 +2,8 @@
 // Fetches the online service's status file over HTTP(S) from the configured server only,
 // without blocking the window: the answer comes through a callback from the event loop,
 // within the time-out whatever the server does (no answer, a slow or a malformed one).
-// Redirections are not followed: the body of a redirection reply is read as the file.
+// Only a success (2xx) answer's body is read as the file: any other status, a redirection
+// too (never followed), is a failed check whose reason names the status.
 //
 // The request is a plain HTTP/1.0 GET on a socket of its own, and the answer is read in
 // bounded pieces: at most kServiceHeaderMaxBytes of status line and headers (a server that
