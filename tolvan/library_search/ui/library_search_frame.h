@@ -291,6 +291,7 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   SpecListAnchor specListAnchor_;
   int tabBeforeSpecList_ = 0;  // the unknown pane's tab while its "Spec List" tab is forced
   bool fillingHistoryBox_ = false;
+  bool turningToEntry_ = false;  // a click or key shows a Spec List entry with its hit list
   bool followingHitRow_ = false;
 };
 
