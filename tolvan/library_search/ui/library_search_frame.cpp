@@ -1113,8 +1113,25 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kShowSearchOptions:
       return static_cast<bool>(showSearchSummary) &&
              (hits.searchType == kSearchLibrarySpectrum || hits.searchType == kSearchStructureSimilarity);
+    case speclist::kCut:
+    case speclist::kCopy:
+    case speclist::kPaste: {
+      const FocusedList list = ListWithFocus();
+      if (list == FocusedList::kSpecList) return specListCommands_->IsCommandEnabled(id).value_or(false);
+      return list == FocusedList::kHitList && hitCommands_->IsCommandEnabled(id).value_or(false);
+    }
     default: return std::nullopt;
   }
+}
+
+LibrarySearchFrame::FocusedList LibrarySearchFrame::ListWithFocus() const {
+  const QWidget* focus = focusWidget();
+  const auto within = [focus](const QWidget* pane) {
+    return focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+  };
+  if (within(specListTabs_)) return FocusedList::kSpecList;
+  if (within(hitListTabs_)) return FocusedList::kHitList;
+  return FocusedList::kNone;
 }
 
 std::optional<bool> LibrarySearchFrame::IsCommandChecked(unsigned id) const {
@@ -1161,6 +1178,16 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kInterpreter:
     case kExportSelected:
     case kSendToCompareList: hitCommands_->OnCommand(id); break;
+    // The Edit menu's Cut, Copy and Paste do what those of the list's own menu do.
+    case speclist::kCut:
+    case speclist::kCopy:
+    case speclist::kPaste:
+      if (ListWithFocus() == FocusedList::kSpecList) {
+        specListCommands_->OnCommand(id);
+      } else {
+        hitCommands_->OnCommand(id);
+      }
+      break;
     case kSubstructureIdentification: ShowSubstructureInformation(); break;
     case kStructureSearchInfo: ShowStructureSearchInfo(); break;
     case kShowSearchOptions: ShowSearchOptions(); break;
