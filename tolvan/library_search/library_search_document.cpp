@@ -72,8 +72,9 @@ bool LibrarySearchDocument::SelectHistoryEntry(size_t index, bool quiet) {
   return read;
 }
 
-int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum) {
+int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum, bool ownOnly) {
   const History& entries = history.entries();
+  int same = -1;
   for (size_t i = 0; i < entries.size(); ++i) {
     auto found = historyQueries_.find(entries[i].fileName);
     if (found == historyQueries_.end()) {
@@ -81,23 +82,37 @@ int LibrarySearchDocument::FindHistoryEntryOf(const Spectrum& spectrum) {
       if (!ReadHitListQuery(history.folder() / entries[i].fileName, query)) query = GetEmptySpectrum();
       found = historyQueries_.emplace(entries[i].fileName, query).first;
     }
-    if (found->second->Locator.id != 0 && SameUnknown(*found->second, spectrum)) return static_cast<int>(i);
+    const Spectrum& query = *found->second;
+    if (query.Locator.id == 0 || !SameUnknown(query, spectrum)) continue;
+    // Of two copies of one spectrum in the Spec List, each has the hit list it was searched
+    // with (a query keeps its spectrum's number for the run).
+    if (SameSpectrum(query.Locator, spectrum.Locator)) return static_cast<int>(i);
+    if (same < 0) same = static_cast<int>(i);
   }
-  return -1;
+  return ownOnly ? -1 : same;
+}
+
+bool LibrarySearchDocument::ListsUnknown(int index) const {
+  const Spectrum& shown = *unknown;
+  const SpecListEntry& entry = specList.entry(index);
+  if (entry.name != shown.Name || entry.locator.InMemory() != shown.Locator.InMemory()) return false;
+  if (!shown.Locator.InMemory()) return SameSpectrum(entry.locator, shown.Locator);
+  SpectrumRef listed;
+  return ReadSpectrum(context, entry.locator, listed) && SameUnknown(*listed, shown);
 }
 
 int LibrarySearchDocument::FindUnknownEntry() const {
   const Spectrum& shown = *unknown;
   if (shown.Locator.id == 0) return -1;
-  if (!shown.Locator.InMemory()) {
-    const int index = specList.Find(shown.Locator);
-    return index >= 0 && specList.entry(index).name == shown.Name ? index : -1;
+  // The row the user is on, or the one that was searched, stays highlighted: another copy of
+  // the same spectrum further up is not the one chosen.
+  for (const SpectrumLocator& own : {currentEntry_, shown.Locator}) {
+    const int index = own.id != 0 ? specList.Find(own) : -1;
+    if (index >= 0 && ListsUnknown(index)) return index;
   }
+  if (!shown.Locator.InMemory()) return -1;
   for (int i = 0; i < specList.size(); ++i) {
-    const SpecListEntry& entry = specList.entry(i);
-    if (!entry.locator.InMemory() || entry.name != shown.Name) continue;
-    SpectrumRef listed;
-    if (ReadSpectrum(context, entry.locator, listed) && SameUnknown(*listed, shown)) return i;
+    if (specList.GetLocator(i).InMemory() && ListsUnknown(i)) return i;
   }
   return -1;
 }
@@ -170,8 +185,10 @@ bool LibrarySearchDocument::SelectHit(int32_t row, const std::vector<int32_t>& c
 bool LibrarySearchDocument::SelectSpecListEntry(int index) {
   if (index < 0 || index >= specList.size()) {
     specListSpectrum = SpectrumRef();
+    currentEntry_ = SpectrumLocator();
     return false;
   }
+  currentEntry_ = specList.GetLocator(index);
   return ReadSpectrum(context, specList.GetLocator(index), specListSpectrum, {true, true});
 }
 

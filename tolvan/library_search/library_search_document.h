@@ -115,9 +115,13 @@ class LibrarySearchDocument {
   bool SelectHit(int32_t row, const std::vector<int32_t>& captionColumns);
   // Spec List entry `index` became current: its spectrum, or none outside the list.
   bool SelectSpecListEntry(int index);
-  // The newest history entry whose hit list is of `spectrum` (SameUnknown); -1 when none.
-  int FindHistoryEntryOf(const Spectrum& spectrum);
-  // The Spec List entry of the unknown (SameUnknown); -1 when it lists none.
+  // The newest history entry whose hit list is of `spectrum` (SameUnknown), one searched from
+  // that very spectrum first (a copy of it listed twice has its own); with `ownOnly` only such
+  // a one. -1 when none.
+  int FindHistoryEntryOf(const Spectrum& spectrum, bool ownOnly = false);
+  // The Spec List entry of the unknown (SameUnknown): the current entry when it is one, else
+  // the entry of the unknown's own spectrum, else the first that holds the same; -1 when the
+  // list holds none. (A file imported twice lists each spectrum twice.)
   int FindUnknownEntry() const;
   // "ZOV" is offered while the service is set up, sending is not refused for good, and the
   // unknown has peaks or a structure to send.
@@ -151,8 +155,12 @@ class LibrarySearchDocument {
   std::string ShownFormula() const;
 
  private:
+  // Whether Spec List entry `index` holds the unknown.
+  bool ListsUnknown(int index) const;
+
   LibrarySearchViews noViews_;
   std::map<std::string, SpectrumRef> historyQueries_;  // by hit-list file: read once
+  SpectrumLocator currentEntry_;                       // of the current Spec List entry; id 0: none
 };
 
 }  // namespace tolvan

@@ -803,20 +803,29 @@ void LibrarySearchFrame::SpecListSelected(int index) {
 
 void LibrarySearchFrame::SpecListActivated() {
   // The entry shows with its own hit list: the unknown's entry with the hit list shown,
-  // another one searched before with its newest hit list of the history. An entry never
+  // another one searched before with its newest hit list of the history (another copy of the
+  // unknown's spectrum with the one it was searched with, when it was). An entry never
   // searched shows alone in the "Spec List" tab, beside no other unknown's hit.
   const Spectrum& entry = *document_.specListSpectrum;
   if (entry.Locator.id == 0) return;
+  int own = -1;
   if (SameUnknown(entry, *document_.unknown)) {
-    LeaveSpecListTab();
-    UpdateCompareDisplays();
-    return;
+    if (!SameSpectrum(entry.Locator, document_.unknown->Locator)) own = document_.FindHistoryEntryOf(entry, true);
+    if (own < 0) {
+      LeaveSpecListTab();
+      UpdateCompareDisplays();
+      return;
+    }
+  } else {
+    own = document_.FindHistoryEntryOf(entry);
   }
-  if (const int own = document_.FindHistoryEntryOf(entry); own >= 0) {
+  if (own >= 0) {
     fillingHistoryBox_ = true;  // the box names the entry; it is chosen once, here
     historyBox_->setCurrentIndex(own);
     fillingHistoryBox_ = false;
+    turningToEntry_ = true;
     ChooseHistoryEntry(own);
+    turningToEntry_ = false;
     return;
   }
   if (unknownPane_->CurrentTab() != kUnknownSpecListTab) {
@@ -827,12 +836,17 @@ void LibrarySearchFrame::SpecListActivated() {
 }
 
 void LibrarySearchFrame::HighlightEntry(int index) {
-  specListNames_->notifyDocument = false;
-  specListNames_->SelectOnly(index);
-  specListNames_->notifyDocument = true;
-  ItemSelection states;
-  specListNames_->SaveItemStates(&states);
-  if (states.Count() == specListStructs_->Grid().items.Count()) specListStructs_->RestoreState(&states);
+  // The entry the user turned to keeps the rows selected around it with Shift or Ctrl.
+  if (!turningToEntry_ || SpecListViews().CurrentEntry() != index) {
+    specListNames_->notifyDocument = false;
+    specListNames_->SelectOnly(index);
+    specListNames_->notifyDocument = true;
+    ItemSelection states;
+    specListNames_->SaveItemStates(&states);
+    if (states.Count() == specListStructs_->Grid().items.Count()) specListStructs_->RestoreState(&states);
+  }
+  specListNames_->scrollTo(specListNames_->model()->index(index, 0));
+  specListStructs_->EnsureVisible(index);
   SpecListSelected(index);
 }
 
@@ -1099,8 +1113,25 @@ std::optional<bool> LibrarySearchFrame::IsCommandEnabled(unsigned id) const {
     case kShowSearchOptions:
       return static_cast<bool>(showSearchSummary) &&
              (hits.searchType == kSearchLibrarySpectrum || hits.searchType == kSearchStructureSimilarity);
+    case speclist::kCut:
+    case speclist::kCopy:
+    case speclist::kPaste: {
+      const FocusedList list = ListWithFocus();
+      if (list == FocusedList::kSpecList) return specListCommands_->IsCommandEnabled(id).value_or(false);
+      return list == FocusedList::kHitList && hitCommands_->IsCommandEnabled(id).value_or(false);
+    }
     default: return std::nullopt;
   }
+}
+
+LibrarySearchFrame::FocusedList LibrarySearchFrame::ListWithFocus() const {
+  const QWidget* focus = focusWidget();
+  const auto within = [focus](const QWidget* pane) {
+    return focus != nullptr && (focus == pane || pane->isAncestorOf(focus));
+  };
+  if (within(specListTabs_)) return FocusedList::kSpecList;
+  if (within(hitListTabs_)) return FocusedList::kHitList;
+  return FocusedList::kNone;
 }
 
 std::optional<bool> LibrarySearchFrame::IsCommandChecked(unsigned id) const {
@@ -1147,6 +1178,16 @@ bool LibrarySearchFrame::OnCommand(unsigned id) {
     case kInterpreter:
     case kExportSelected:
     case kSendToCompareList: hitCommands_->OnCommand(id); break;
+    // The Edit menu's Cut, Copy and Paste do what those of the list's own menu do.
+    case speclist::kCut:
+    case speclist::kCopy:
+    case speclist::kPaste:
+      if (ListWithFocus() == FocusedList::kSpecList) {
+        specListCommands_->OnCommand(id);
+      } else {
+        hitCommands_->OnCommand(id);
+      }
+      break;
     case kSubstructureIdentification: ShowSubstructureInformation(); break;
     case kStructureSearchInfo: ShowStructureSearchInfo(); break;
     case kShowSearchOptions: ShowSearchOptions(); break;

@@ -49,7 +49,9 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   LibrarySearchFrame(LibrarySearchDocument& document, LibrarySearchLayout& layout, QWidget* parent = nullptr);
   ~LibrarySearchFrame() override;
 
-  // ---- commands of the window's menus and toolbar; nullopt for one it does not know
+  // ---- commands of the window's menus and toolbar; nullopt for one it does not know. The
+  // Edit menu's Cut, Copy and Paste act on the list with the focus (the Spec List or the hit
+  // list, either tab) and are off while the focus is elsewhere.
   bool OnCommand(unsigned id);
   std::optional<bool> IsCommandEnabled(unsigned id) const;
   // Runs a search of type 8 or 9 of the spectra, with the group weights of the weights file
@@ -250,6 +252,8 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   int ExportHits(const std::vector<SpectrumLocator>& locators);
   bool HandToInterpreter(const SpectrumRef& spectrum);
   void UpdateToolBarStates();
+  enum class FocusedList { kNone, kSpecList, kHitList };
+  FocusedList ListWithFocus() const;
   std::vector<CPlotTextSplitter*> PlotTextSplitters() const;
   // Display 1 is the Spec List spectrum while the unknown pane shows its Spec List tab.
   bool DisplaysSpecList() const;
@@ -291,6 +295,7 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   SpecListAnchor specListAnchor_;
   int tabBeforeSpecList_ = 0;  // the unknown pane's tab while its "Spec List" tab is forced
   bool fillingHistoryBox_ = false;
+  bool turningToEntry_ = false;  // a click or key shows a Spec List entry with its hit list
   bool followingHitRow_ = false;
 };
 

@@ -1,7 +1,9 @@
 #include "tolvan/library_search/ui/spec_list_commands.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
+#include <utility>
 
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/librarian/spec_list_model.h"
@@ -19,7 +21,24 @@ void SpecListCommands::Attach() {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
             [this, view](const QPoint& at) { ShowMenu(view, view->viewport()->mapToGlobal(at)); });
+    view->installEventFilter(this);
   }
+}
+
+bool SpecListCommands::eventFilter(QObject* watched, QEvent* event) {
+  using namespace speclist;
+  // The clipboard keys act on the entries, not on the text of the focused cell.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    for (const auto& [sequence, id] : {std::pair{QKeySequence::Cut, kCut}, std::pair{QKeySequence::Copy, kCopy},
+                                       std::pair{QKeySequence::Paste, kPaste}}) {
+      if (key->matches(sequence)) {
+        OnCommand(id);
+        return true;
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 bool SpecListCommands::IsSpectrumCommand(unsigned id) const {

@@ -1,9 +1,9 @@
 #pragma once
 // The commands of the Spec List's context menu, one set for every window that shows the list
 // (the Librarian and "Lib. Search"): Cut, Delete, Copy and Paste of entries (through transfer
-// list 0), "Compare List" and "Export Selected" of the selected entries, Brenzik and the
-// structure commands on the current entry's spectrum, and Print of the view shown. Each
-// window adds its own entries after these.
+// list 0; also Ctrl+X, Ctrl+C and Ctrl+V), "Compare List" and "Export Selected" of the
+// selected entries, Brenzik and the structure commands on the current entry's spectrum, and
+// Print of the view shown. Each window adds its own entries after these.
 
 #include <QObject>
 #include <functional>
@@ -54,7 +54,7 @@ class SpecListCommands : public QObject {
   // Told after every command that ran (the window's toolbar follows).
   std::function<void()> ran;
 
-  // Both views of the tabs get this menu.
+  // Both views of the tabs get this menu and its clipboard keys.
   void Attach();
 
   // nullopt for a command that is not one of these.
@@ -64,6 +64,9 @@ class SpecListCommands : public QObject {
   // The view shown printed on the printer the user picks, and the same pages previewed.
   PrintResult Print();
   void PrintPreview();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowMenu(QAbstractScrollArea* view, const QPoint& at);

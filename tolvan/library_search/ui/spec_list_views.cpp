@@ -89,6 +89,13 @@ void CSpecListNamesView::mousePressEvent(QMouseEvent* event) {
   if (activated) activated();
 }
 
+void CSpecListNamesView::keyPressEvent(QKeyEvent* event) {
+  // A row reached by a key is shown as a click on it shows it.
+  const int before = FocusedRow();
+  CRowListView::keyPressEvent(event);
+  if (FocusedRow() != before && activated) activated();
+}
+
 CSpecListStructsView::CSpecListStructsView(SpecListModel& list, SearchContext& context, QWidget* parent)
     : CHitsSpecListStructsView(parent), list_(list), context_(context) {
   ResetItems(list_.size());
@@ -138,6 +145,12 @@ void CSpecListStructsView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CSpecListStructsView::mousePressEvent(QMouseEvent* event) {
   CHitsSpecListStructsView::mousePressEvent(event);
   if (activated) activated();
+}
+
+void CSpecListStructsView::keyPressEvent(QKeyEvent* event) {
+  const int before = GetCurrentItem();
+  CHitsSpecListStructsView::keyPressEvent(event);
+  if (GetCurrentItem() != before && activated) activated();
 }
 
 CSpecListTabsWnd::CSpecListTabsWnd(SpecListModel& list, SearchContext& context, QWidget* parent)
@@ -201,6 +214,11 @@ bool CSpecListTabsWnd::HasSelectedEntries() const {
     if (items.IsSelected(i)) return true;
   }
   return false;
+}
+
+int CSpecListTabsWnd::CurrentEntry() const {
+  const int current = GridActive() ? structs_->GetCurrentItem() : names_->FocusedRow();
+  return current >= 0 && current < list_.size() ? current : -1;
 }
 
 void CSpecListTabsWnd::ReloadLists() {

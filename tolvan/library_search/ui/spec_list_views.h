@@ -36,12 +36,13 @@ class CSpecListNamesView : public CRowListView {
 
   // Double click: `structures` when Shift or Ctrl was held.
   std::function<void(bool structures)> searchSelected;
-  // The user clicked into the list.
+  // The user clicked into the list, or a key moved its current row.
   std::function<void()> activated;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   SpecListModel& list_;
@@ -60,11 +61,13 @@ class CSpecListStructsView : public CHitsSpecListStructsView {
   std::string Caption(int item) const;
 
   std::function<void(bool structures)> searchSelected;
+  // The user clicked into the grid, or a key moved its current cell.
   std::function<void()> activated;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   SpecListModel& list_;
@@ -89,6 +92,8 @@ class CSpecListTabsWnd : public CTabbedWnd {
   // Whether SelectedEntries would give any, without listing them (the commands ask this as
   // the program idles; a list of 100,000 selected entries must not be made each time).
   bool HasSelectedEntries() const;
+  // The current (focused) entry of the active tab; -1 when none.
+  int CurrentEntry() const;
   // Both views show the list again; the first entry that was selected (or the one now in its
   // place) is the only selected one.
   void ReloadLists();

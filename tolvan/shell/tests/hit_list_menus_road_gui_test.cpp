@@ -3,7 +3,7 @@
 // selected hits to the Spec List, the Compare window, a new search, the structure clipboard
 // and the printer, Ctrl+C copies them, a press and move drags them, and the histogram names
 // the libraries searched above its bars. The Spec List's menu is the Librarian's in both
-// windows.
+// windows; the window's Edit menu and tool bar cut, copy and paste as the focused list's menu.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <utility>
@@ -47,6 +48,7 @@
 #include "tolvan/search_windows/hit_list_services.h"
 #include "tolvan/search_windows/hits_cb.h"
 #include "tolvan/library_search/library_search_document.h"
+#include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
@@ -55,6 +57,7 @@
 #include "tolvan/views/ui/tabbed_wnd.h"
 #include "tolvan/views/ui/view_property_sheet.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
+#include "tolvan/views/ui/struct_list_view.h"
 
 namespace tolvan {
 
@@ -362,6 +365,130 @@ TEST_F(HitListMenusRoad, TheSpecListMenuIsTheLibrariansInBothWindows) {
   frame->SpecListTabs()->SelectTab(1);
   CSpecListStructsView* grid = frame->SpecListStructs();
   EXPECT_TRUE(Enabled(ContextMenu(grid, grid->GetItemRect(0).center()), QStringLiteral("Compare List")));
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The window's Edit menu and tool bar: Cut, Copy and Paste are on as the list with the focus
+// allows (a Spec List row or grid cell, a hit row or grid cell) and do what that list's own
+// menu does; off while the focus is in neither list. Ctrl+X, Ctrl+C and Ctrl+V work in the
+// Spec List as Ctrl+C does in the hit list.
+TEST_F(HitListMenusRoad, TheEditMenuCutsCopiesAndPastesAsTheFocusedListsMenu) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 3));
+  CMainFrame* main = tolvan.Main();
+  LibrarySearchFrame* frame = tolvan.Search();
+  const SpecListModel& list = frame->Document().specList;
+  const CHitsCB& hits = frame->Document().hitList;
+  ASSERT_GT(hits.rows, 3);
+  QAction* cut = main->CommandAction(command::kEditCut);
+  QAction* copy = main->CommandAction(command::kEditCopy);
+  QAction* paste = main->CommandAction(command::kEditPaste);
+  ASSERT_TRUE(cut != nullptr && copy != nullptr && paste != nullptr);
+  for (QAction* action : {cut, copy, paste}) {
+    EXPECT_TRUE(main->MainToolbar()->actions().contains(action)) << "the tool bar's button is the menu's item";
+  }
+  const auto editStates = [&] {
+    main->UpdateCommandStates();
+    return std::vector<bool>{cut->isEnabled(), copy->isEnabled(), paste->isEnabled()};
+  };
+  const auto listed = [&list] {
+    std::vector<SpectrumLocator> locators;
+    for (int i = 0; i < list.size(); ++i) locators.push_back(list.GetLocator(i));
+    return locators;
+  };
+  CSpecListNamesView* specNames = frame->SpecListNames();
+  CSpecListStructsView* specGrid = frame->SpecListStructs();
+  CHitsNamesView* hitNames = frame->HitNames();
+  CHitsStructsView* hitGrid = frame->HitStructs();
+  const auto rowPoint = [](QAbstractItemView* view, int row) {
+    return view->visualRect(view->model()->index(row, 0)).center();
+  };
+  // Where a click picks row or cell `item` of a names list or a grid.
+  const auto pointOf = [&rowPoint](QAbstractScrollArea* view, int item) {
+    if (auto* rows = dynamic_cast<QAbstractItemView*>(view)) return rowPoint(rows, item);
+    return dynamic_cast<CStructListView*>(view)->GetItemRect(item).center();
+  };
+
+  struct Selection {
+    const char* label;
+    CTabbedWnd* tabs;  // the view's tab window and its tab there
+    int tab;
+    QAbstractScrollArea* view;
+    int item;  // the row or cell clicked
+    std::vector<SpectrumLocator> copied;
+    bool cuts;
+    bool pastes;
+  };
+  const Selection selections[] = {
+      {"a Spec List row", frame->SpecListTabs(), 0, specNames, 1, {list.GetLocator(1)}, true, true},
+      {"a Spec List grid cell", frame->SpecListTabs(), 1, specGrid, 2, {list.GetLocator(2)}, true, true},
+      {"a hit row", frame->HitListTabs(), 0, hitNames, 1, {hits.GetHitLocator(1)}, false, false},
+      {"a hit grid cell", frame->HitListTabs(), 1, hitGrid, 2, {hits.GetHitLocator(2)}, false, false},
+  };
+  for (const Selection& selection : selections) {
+    SCOPED_TRACE(selection.label);
+    ClearSpectrumTransferList(0);
+    selection.tabs->SelectTab(selection.tab);
+    const QPoint at = pointOf(selection.view, selection.item);
+    QTest::mouseClick(selection.view->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(editStates(), (std::vector<bool>{selection.cuts, true, false})) << "Cut, Copy, Paste; nothing copied yet";
+    ContextMenu(selection.view, at, QStringLiteral("&Copy"));
+    const std::vector<SpectrumLocator> byMenu = SpectrumTransferList(0);
+    EXPECT_EQ(byMenu, selection.copied);
+    ClearSpectrumTransferList(0);
+    copy->trigger();
+    EXPECT_EQ(SpectrumTransferList(0), byMenu) << "Edit > Copy is the menu's Copy";
+    EXPECT_EQ(editStates(), (std::vector<bool>{selection.cuts, true, selection.pastes}));
+    EXPECT_EQ(list.size(), 3) << "a copy takes nothing out";
+  }
+  // The focus in the unknown's text: none of the three is this window's to do.
+  QTest::mouseClick(frame->UnknownSplitter()->Text()->viewport(), Qt::LeftButton);
+  EXPECT_EQ(editStates(), (std::vector<bool>{false, false, false}));
+
+  // Edit > Paste in the Spec List: the copied hit leads the list, as its menu's Paste does it.
+  frame->HitListTabs()->SelectTab(0);
+  frame->SpecListTabs()->SelectTab(0);
+  QTest::mouseClick(hitNames->viewport(), Qt::LeftButton, {}, rowPoint(hitNames, 2));
+  copy->trigger();
+  ASSERT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{hits.GetHitLocator(2)});
+  const std::vector<SpectrumLocator> before = listed();
+  QTest::mouseClick(specNames->viewport(), Qt::LeftButton, {}, rowPoint(specNames, 0));
+  ContextMenu(specNames, rowPoint(specNames, 0), QStringLiteral("&Paste"));
+  const std::vector<SpectrumLocator> byMenu = listed();
+  ASSERT_EQ(byMenu.size(), 4u);
+  EXPECT_EQ(byMenu.front(), hits.GetHitLocator(2));
+  specNames->SelectOnly(0);
+  ContextMenu(specNames, rowPoint(specNames, 0), QStringLiteral("Cu&t"));
+  ASSERT_EQ(listed(), before);
+  EXPECT_EQ(editStates(), (std::vector<bool>{true, true, true}));
+  paste->trigger();
+  EXPECT_EQ(listed(), byMenu) << "Edit > Paste is the menu's Paste";
+  EXPECT_EQ(tolvan.Librarian()->ListTabs()->Names()->RowCount(), 4) << "the Librarian lists it too";
+
+  // Edit > Cut of the second entry: it alone leaves, and waits in the transfer list.
+  specNames->SelectOnly(1);
+  const SpectrumLocator second = list.GetLocator(1);
+  cut->trigger();
+  std::vector<SpectrumLocator> expected = byMenu;
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(listed(), expected);
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{second});
+  EXPECT_EQ(tolvan.Librarian()->ListTabs()->Names()->RowCount(), 3);
+
+  // The keys in the Spec List: Ctrl+C copies the selected entries, Ctrl+X cuts them, Ctrl+V
+  // puts them back in front.
+  specNames->setFocus();
+  specNames->SelectOnly(2);
+  QTest::keyClick(specNames, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{list.GetLocator(2)});
+  const std::vector<SpectrumLocator> beforeKeys = listed();
+  specNames->SelectOnly(0);
+  QTest::keyClick(specNames, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(listed(), std::vector<SpectrumLocator>(beforeKeys.begin() + 1, beforeKeys.end()));
+  EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{beforeKeys.front()});
+  QTest::keyClick(specNames, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(listed(), beforeKeys);
   EXPECT_TRUE(messages_.messages.empty());
 }
 
