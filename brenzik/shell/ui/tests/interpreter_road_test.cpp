@@ -1,10 +1,11 @@
 // Brenzik as its user and its client meet it, offscreen, put together as the program puts
 // itself together (window, automation objects, what they do to the window) with the real
 // fragmentation library and the public spectra: the program's end with the Isotope
-// Calculator open, a tandem sodium adduct handed over as Tolvan hands it, the m/z bar's
-// fragment controls, the click action the start restores with a unit-mass peak answered by
-// the Formula Calculator, the Formula Calculator's loss from one compound to the next, a
-// failed open, and the isotope table import.
+// Calculator open, the calculator opened alone or by a later start, a tandem sodium adduct
+// handed over as Tolvan hands it, the m/z bar's fragment controls, the click action the
+// start restores with a unit-mass peak answered by the Formula Calculator, the Formula
+// Calculator's loss from one compound to the next, a failed open, and the isotope table
+// import.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,7 +46,9 @@
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/mz_bar.h"
 #include "brenzik/shell/ui/spectrum_view.h"
+#include "brenzik/shell/ui/splash.h"
 #include "brenzik/shell/ui/structure_pane.h"
+#include "brenzik/shell/ui/user_start.h"
 #include "brenzik/shell/ui/window_host.h"
 #include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
@@ -68,7 +71,8 @@ using automation::Value;
 namespace am = automation::app_member;
 namespace sm = automation::simple_member;
 
-// The program as main() assembles it, started by the user or for a client.
+// The program as main() assembles it, started by the user (with the command line `userStart`
+// when given) or for a client.
 struct Program {
   DormikLibrary library;
   std::unique_ptr<brenzik_test::DocFixture> f;
@@ -77,7 +81,7 @@ struct Program {
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<BrenzikAutomation> objects;
 
-  explicit Program(bool automationStart, GetQualEntry quality = {}) {
+  explicit Program(bool automationStart, GetQualEntry quality = {}, std::optional<UserStartRequest> userStart = {}) {
     brenzik_test::EnsureWidgetTestApp();
     std::string message;
     EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
@@ -92,7 +96,8 @@ struct Program {
     host = std::make_unique<WindowHost>(*frame, *server, f->doc->values.options.onTop);
     objects = std::make_unique<BrenzikAutomation>(*f->doc, *host, "brenzik", automationStart);
     frame->SetShowMainWindow([this](bool show) { objects->ShowMainWindow(show); });
-    if (!automationStart) objects->ShowMainWindow(true);
+    if (userStart) StartForUser(*frame, *objects, *userStart);
+    else if (!automationStart) objects->ShowMainWindow(true);
     QApplication::processEvents();
   }
   ~Program() { frame->SetShowMainWindow({}); }
@@ -183,6 +188,56 @@ TEST(ProgramEnd, EndsWhileTheIsotopeCalculatorIsOpen) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(iso.HasWindow());
     EXPECT_FALSE(p.frame->isVisible());
+  }
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// The titles of the program's windows on show, in alphabetical order.
+std::vector<std::string> WindowsOnShow() {
+  std::vector<std::string> titles;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+// Started for the Isotope Calculator alone, the program shows the calculator and no main
+// window, and ends when the user closes the calculator. Asked for it by a later start
+// while its window is on show, it opens the calculator in front and stays when the
+// calculator closes.
+TEST(StartUp, TheIsotopeCalculatorAloneShowsOnlyItselfAndTakesTheProgramWithIt) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  {
+    Program p(false, {}, UserStartRequestOf({"/IsotopeCalculator:C6H12O"}));
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(iso.window()));
+    EXPECT_EQ(WindowsOnShow(), std::vector<std::string>{"Isotope Calculator"}) << "no main window, no splash";
+    EXPECT_EQ(iso.window()->formulaCombo()->currentText().toStdString(), "C6H12O");
+    QTimer::singleShot(0, iso.window(), [&iso] { iso.window()->close(); });
+    QObject pass;
+    QTimer::singleShot(8000, &pass, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the program ended with its calculator";
+    EXPECT_FALSE(iso.HasWindow());
+  }
+  {
+    Program p(false);
+    const std::string title = p.frame->windowTitle().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Splash::Current() == nullptr; }, 5000)) << "the start is over";
+    p.objects->ClientConnected(1);
+    ASSERT_EQ(p.Call(1, "app", "call", automation::app_member::kIsotopeCalculator, Value::Text("C6H4Cl2")).hr,
+              automation::kOk);
+    p.objects->ClientGone(1);
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(iso.window()));
+    EXPECT_EQ(WindowsOnShow(), (std::vector<std::string>{"Isotope Calculator", title}));
+    EXPECT_EQ(iso.window()->formulaCombo()->currentText().toStdString(), "C6H4Cl2");
+    iso.window()->close();
+    QTest::qWait(500);
+    EXPECT_FALSE(iso.HasWindow());
+    EXPECT_TRUE(p.frame->isVisible()) << "the user's window holds the program";
+    EXPECT_EQ(p.objects->applicationHolds(), 2);
   }
   QApplication::setQuitOnLastWindowClosed(true);
 }
