@@ -24,6 +24,7 @@ constexpr MemberName kAppMembers[] = {
     {"Application", am::kApplication}, {"FullName", am::kFullName},   {"Name", am::kName},
     {"Parent", am::kParent},           {"Visible", am::kVisible},     {"Quit", am::kQuit},
     {"BrenzikMessage", am::kBrenzikMessage}, {"CreateSimpleObj", am::kCreateSimpleObj}, {"SayBrenzik", am::kSayBrenzik},
+    {"IsotopeCalculator", am::kIsotopeCalculator},
 };
 constexpr MemberName kSimpleMembers[] = {
     {"ObjVal", sm::kObjVal},
@@ -147,6 +148,19 @@ void BrenzikAutomation::EmergencyQuit() {
   if (automationStart_) Quit();
 }
 
+void BrenzikAutomation::OpenIsotopeCalculator(const std::string& formula) {
+  std::function<void()> closed;
+  if (!visible_ && !calculatorHolds_) {
+    calculatorHolds_ = true;
+    ++appCount_;
+    closed = [this] {
+      calculatorHolds_ = false;
+      ReleaseApp();
+    };
+  }
+  host_.OpenIsotopeCalculator(formula, std::move(closed));
+}
+
 Reply BrenzikAutomation::Invoke(int clientId, const Request& r) {
   const auto found = clients_.find(clientId);
   if (found == clients_.end()) return Refuse(automation::kDisconnected, "the connection holds no object");
@@ -236,6 +250,14 @@ Reply BrenzikAutomation::InvokeApp(Client& client, const Request& r, int32_t mem
       break;
     case am::kSayBrenzik:
       if (call) return Answer(automation::kOk);
+      break;
+    case am::kIsotopeCalculator:
+      if (call) {
+        if (!r.value.IsEmptyOrNull() && (r.value.type != automation::kVtBstr || r.value.IsArray()))
+          return Refuse(automation::kTypeMismatch, "IsotopeCalculator takes a formula text");
+        OpenIsotopeCalculator(r.value.text.value_or(""));
+        return Answer(automation::kOk);
+      }
       break;
     default: break;
   }

@@ -1,12 +1,14 @@
 #pragma once
 // The interpreter's automation objects: the application object (members Application,
-// FullName, Name, Parent, Visible, Quit, BrenzikMessage, CreateSimpleObj, SayBrenzik) and
-// the transfer object (ObjVal, VarSaMzAndAbund, IdNameSpecStruct, Quit), answering the
-// requests of connected clients, and the holds that decide when the program ends.
+// FullName, Name, Parent, Visible, Quit, BrenzikMessage, CreateSimpleObj, SayBrenzik,
+// IsotopeCalculator) and the transfer object (ObjVal, VarSaMzAndAbund, IdNameSpecStruct,
+// Quit), answering the requests of connected clients, and the holds that decide when the
+// program ends.
 //
 // Holds: the program holds both objects once. Every connected client holds the
 // application object, and the transfer object once it asked for it; a shown main window
-// holds the application object too. When only the program's hold on the application
+// holds the application object too, and so does an Isotope Calculator opened on request
+// while the main window was hidden. When only the program's hold on the application
 // object is left, the server stops taking clients and the program closes. When a client
 // lets go of the transfer object while the window is shown, a program the user started
 // comes to the front.
@@ -14,6 +16,7 @@
 // No sockets and no windows: the server feeds it requests and connection events, and the
 // program lends it what it does to its window (AutomationHost).
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -40,6 +43,9 @@ class AutomationHost {
   virtual void Revoke() = 0;
   // Closes every client's connection; the server reports each with ClientGone.
   virtual void DisconnectAllClients() = 0;
+  // Opens the Isotope Calculator in front, on `formula` when that is not empty; `closed`, when
+  // given, is called once the calculator's window closes.
+  virtual void OpenIsotopeCalculator(const std::string& formula, std::function<void()> closed) = 0;
   // Nobody holds the program any more: it closes (after its pending events). A `why` that is
   // not empty is told to the user first.
   virtual void CloseProgram(const std::string& why) = 0;
@@ -60,6 +66,12 @@ class BrenzikAutomation {
   void ShowMainWindow(bool show) { SetWindowShown(show, false); }
   // The emergency quit: in a program started by a client, the application object's Quit.
   void EmergencyQuit();
+  // The Isotope Calculator a start with "/IsotopeCalculator" asks for, in this program or
+  // handed over by a later start (the application object's IsotopeCalculator): opened in
+  // front. Opened while the main window is hidden, it holds the application object as a
+  // shown main window does until it closes, so that a program started for it alone ends
+  // with it.
+  void OpenIsotopeCalculator(const std::string& formula);
 
   bool visible() const { return visible_; }
   bool automationStart() const { return automationStart_; }
@@ -93,6 +105,7 @@ class BrenzikAutomation {
   // since: the close that the client's release brings is then told to the user.
   bool shownForClient_ = false;
   bool revoked_ = false;
+  bool calculatorHolds_ = false;  // the Isotope Calculator opened without the main window
   int appCount_ = 1;     // the program's own hold
   int simpleCount_ = 1;
   std::map<int, Client> clients_;

@@ -72,6 +72,7 @@ FormulaResultList::Search FormulaResultList::PrepareSearch(std::string_view form
   e.elementMode = request.formulaOrElemLst;
   e.lossMode = request.mwOrLoss;
   e.parentMass = 0;
+  e.parentNominalMass = 0;
   e.stopRequest = nullptr;
   return search;
 }
@@ -116,11 +117,17 @@ void FormulaResultList::BuildNotice(std::string_view formulaText, std::string_vi
   char* end = nullptr;
   const double mass = std::strtod(text.c_str(), &end);
   if (formulaText.empty() || end == text.c_str() || !(mass > 0)) return;
-  // A unit mass searched within less than half a unit is the usual cause.
-  const bool unitMass = mass == std::floor(mass) && engine_.high - engine_.low < 1;
-  notice_ = "No formula fits " + TrimmedNumber(mass, 4) + " within the tolerance: " +
-            (unitMass ? "a unit mass needs Low Res (Options > Hi or Low Mass Spectrum Resolution) or a wider tolerance."
-                      : "widen the tolerance, or allow more elements in the Formula field.");
+  // The loss mode's mass text is the ion's: the loss is what was searched.
+  const bool loss = request_.formulaOrElemLst == 0 && request_.mwOrLoss == 1;
+  const double searched = loss ? Reference() : mass;
+  if (!(searched > 0)) return;
+  // A unit mass searched within less than half a unit is the usual cause, outside Low Res.
+  const bool unitMass = searched == std::floor(searched) && engine_.high - engine_.low < 1;
+  notice_ = std::string("No formula fits ") + (loss ? "the loss " : "") + TrimmedNumber(searched, 4) +
+            " within the tolerance: " +
+            (unitMass && !request_.lowResolution
+                 ? "a unit mass needs Low Res (Options > Hi or Low Mass Spectrum Resolution) or a wider tolerance."
+                 : "widen the tolerance, or allow more elements in the Formula field.");
 }
 
 void FormulaResultList::BuildHeadingText() {
@@ -157,7 +164,7 @@ std::string FormulaResultList::FormulaAt(int row) const {
 }
 
 double FormulaResultList::Reference() const {
-  return request_.mwOrLoss == 1 ? engine_.parentMass - engine_.target : engine_.target;
+  return request_.mwOrLoss == 1 ? engine_.LossParentMass(engine_.target) - engine_.target : engine_.target;
 }
 
 std::string FormulaResultList::SortKeyOf(int r) const {
@@ -508,6 +515,16 @@ double ParentMassFromFormula(std::string_view text, double chargeCorrection) {
   std::string copy(text);
   const double mass = chem::NormalizeFormulaText(copy, kFormulaFieldOptions, chem::InterpreterElementTables().massList);
   return (mass > 0 && mass != chem::kHillNoMass) ? mass + chargeCorrection : 0;
+}
+
+double NominalMassFromFormula(std::string_view text) {
+  if (!(ParentMassFromFormula(text, 0) > 0)) return 0;
+  // An isotope's mass number is its exact mass rounded.
+  const auto& exact = chem::InterpreterElementTables().massList;
+  std::array<double, chem::kFormulaSymbolCount> nominal{};
+  std::transform(exact.begin(), exact.end(), nominal.begin(), [](double m) { return std::round(m); });
+  std::string copy(text);
+  return chem::NormalizeFormulaText(copy, kFormulaFieldOptions, nominal);
 }
 
 std::string ToleranceText(double v) {

@@ -23,6 +23,7 @@ struct FormulaRequest {
   int unit = kUnitPpm;
   double chargeCorrection = 0;
   double ppm = 5;            // tolerance in ppm
+  bool lowResolution = false;  // the window is in Low Res (unit masses)
 };
 
 std::string FormatElectronParity(int figure, bool loss, bool elementList);
@@ -131,6 +132,9 @@ std::string TrimmedNumber(double value, int decimals);
 // The parent label's mass of a formula text: its monoisotopic mass plus the charge
 // correction, 0 when the text is no formula.
 double ParentMassFromFormula(std::string_view text, double chargeCorrection);
+// The nominal mass of a formula text (the mass numbers of its atoms' most abundant
+// isotopes), 0 when the text is no formula.
+double NominalMassFromFormula(std::string_view text);
 // A tolerance as the box shows it: one decimal below 10, else a whole number.
 std::string ToleranceText(double value);
 // The formula field's filter: leading blanks go, and the first character that a formula or

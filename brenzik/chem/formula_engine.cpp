@@ -100,6 +100,10 @@ void FormulaEngine::UpdatePpm(double value) {
 
 double FormulaEngine::GetPpmPerUnit() const { return target > 1 ? 1e6 / target : ProgramMassTolerance().ppm; }
 
+double FormulaEngine::LossParentMass(double ionMass) const {
+  return ionMass == std::floor(ionMass) && parentNominalMass > 0 ? parentNominalMass : parentMass;
+}
+
 char FormulaEngine::GetRequestText(std::string& text, int requestType) const {
   const std::string* source = nullptr;
   char letter = 0;
@@ -141,7 +145,7 @@ double FormulaEngine::ReadMassWindow(double fallback, int active, bool& found) {
   double m = 0;
   if (std::from_chars(text.data(), text.data() + text.size(), m).ec != std::errc()) return fallback;
   found = true;
-  target = lossMode == 1 ? parentMass - m : m;
+  target = lossMode == 1 ? LossParentMass(m) - m : m;
   if (usePpm) {
     const double d = target * ppm / 1e6;
     low = target - d;
@@ -404,6 +408,7 @@ void FormulaEngine::TakeCandidates(const FormulaEngine& s) {
   order = s.order;
   masses = s.masses;
   parentMass = s.parentMass;
+  parentNominalMass = s.parentNominalMass;
   parentElementCount = s.parentElementCount;
   elements = s.elements;
   parentElements = s.parentElements;

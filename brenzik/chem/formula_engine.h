@@ -63,6 +63,10 @@ class FormulaEngine {
   void SetPlotFlag(int value) { plotFlag = value; }
   void UpdatePpm(double value);
   double GetPpmPerUnit() const;
+  // The parent mass a loss from the ion mass `ionMass` is taken from: the parent's nominal
+  // mass for a unit mass (a whole number), else its exact mass, so that a loss is reckoned
+  // from masses of one kind. The exact mass while the nominal one is not known.
+  double LossParentMass(double ionMass) const;
 
   // Copies the text for a request type into `text` (only when not empty) and returns its
   // letter: 'L' (types 1, 5: listText), 'I' (2, 6, 7: formulaText), 'S' (3: formulaText),
@@ -163,6 +167,7 @@ class FormulaEngine {
   int32_t meanDefectRounded = 0;
   double thresholdBase = 100;
   double parentMass = 0;
+  double parentNominalMass = 0;  // 0 until a parent request
   double nominalMass = 0;
   double exactMass = 0;
   double averageMass = 0;

@@ -107,6 +107,7 @@ int FormulaEngine::ParentRequest() {
   ParseFormulaForMass(constraints, 0, formulaText, 'I', false);
   if (status < 0) return kRequestParent;
   parentMass = 0;
+  parentNominalMass = 0;
   exactMass = 0;
   nominalMass = 0;
   const size_t n = std::min<size_t>(constraints.size(), kMaxEnumeratedElements);
@@ -115,6 +116,7 @@ int FormulaEngine::ParentRequest() {
     nominalMass += static_cast<double>(constraints[i].min) * constraints[i].wt;
   }
   parentMass = exactMass;
+  parentNominalMass = nominalMass;
   parentElements.assign(constraints.begin(), constraints.begin() + static_cast<ptrdiff_t>(n));
   parentElementCount = static_cast<int32_t>(n);
   return kRequestParent;
@@ -170,7 +172,7 @@ int FormulaEngine::GenerationRequest(int kind) {
     if (t < 0) return kResultLossTooLarge;
     nominal = static_cast<int>(t);
   } else if (parentMass > 0) {
-    x = parentMass - x;
+    x = LossParentMass(x) - x;
     if (x < 0) return kResultLossTooLarge;
   }
   // A window that no formula of these counts reaches is answered at once: the enumeration

@@ -52,6 +52,18 @@ bool IsProgramSwitch(std::string_view argument) {
          argument == "-Automation" || IsIsotopeCalculatorSwitch(argument);
 }
 
+UserStartRequest UserStartRequestOf(const std::vector<std::string>& arguments) {
+  UserStartRequest request;
+  // Paths begin with "/" here, so only the program's own switches are passed over.
+  for (const std::string& argument : arguments) {
+    if (auto formula = IsotopeCalculatorFormula(argument);
+        formula && (!request.calculatorFormula || !formula->empty()))
+      request.calculatorFormula = formula;
+    if (!IsProgramSwitch(argument)) request.files.push_back(argument);
+  }
+  return request;
+}
+
 void RecentFileList::Load(const platform::Profile& ini) {
   entries_.clear();
   for (int i = 1; i <= kSize; ++i) {

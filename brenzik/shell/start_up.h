@@ -34,6 +34,17 @@ std::optional<std::string> IsotopeCalculatorFormula(std::string_view argument);
 // One of the switches above ("/Automation", "-RegServer" ...), as one argument.
 bool IsProgramSwitch(std::string_view argument);
 
+// What the command line of a start by the user asks for: the files to open, and with
+// "/IsotopeCalculator" the calculator's formula (a formula given wins over a later switch
+// without one).
+struct UserStartRequest {
+  std::vector<std::string> files;
+  std::optional<std::string> calculatorFormula;
+  // The Isotope Calculator and no file: the start is for the calculator alone.
+  bool calculatorAlone() const { return calculatorFormula && files.empty(); }
+};
+UserStartRequest UserStartRequestOf(const std::vector<std::string>& arguments);
+
 // The recently used files, most recent first, in the INI file's "Recent File List".
 class RecentFileList {
  public:

@@ -28,6 +28,7 @@ inline constexpr int32_t kQuit = 0x60020006;
 inline constexpr int32_t kBrenzikMessage = 0x60020007;
 inline constexpr int32_t kCreateSimpleObj = 0x60020009;
 inline constexpr int32_t kSayBrenzik = 0x6002000A;
+inline constexpr int32_t kIsotopeCalculator = 0x6002000B;
 }  // namespace app_member
 
 // Members of the transfer object ("simple").

@@ -43,6 +43,7 @@ struct ServerHost : AutomationHost {
   void Revoke() override { server->Revoke(); }
   void DisconnectAllClients() override { server->DisconnectAllClients(); }
   void CloseProgram(const std::string&) override { ++closes; }
+  void OpenIsotopeCalculator(const std::string&, std::function<void()>) override {}
 };
 
 struct Served {

@@ -27,6 +27,7 @@ namespace sm = automation::simple_member;
 struct RecordingHost : AutomationHost {
   std::vector<std::string> log;
   std::string told;  // what the last close told the user
+  std::function<void()> calculatorClosed;  // what the Isotope Calculator's close will call
   void ShowWindow(bool show) override { log.push_back(show ? "show" : "hide"); }
   void StartTransferTimer() override { log.push_back("timer"); }
   void Revoke() override { log.push_back("revoke"); }
@@ -34,6 +35,10 @@ struct RecordingHost : AutomationHost {
   void CloseProgram(const std::string& why) override {
     log.push_back("close");
     told = why;
+  }
+  void OpenIsotopeCalculator(const std::string& formula, std::function<void()> closed) override {
+    log.push_back("calculator " + formula);
+    calculatorClosed = std::move(closed);
   }
   int Count(const std::string& what) const { return static_cast<int>(std::count(log.begin(), log.end(), what)); }
 };
@@ -138,6 +143,50 @@ TEST(BrenzikAutomation, UserStartedProgramStaysWhenTheClientGoesAndComesToTheFro
   EXPECT_EQ(f.host.told, "") << "the user closed it";
 }
 
+// The Isotope Calculator asked for while the main window is hidden holds the program until it
+// closes, as a shown window does: a program started for it alone ends with it, one a client
+// holds stays for the client. Beside the shown main window it holds nothing.
+TEST(BrenzikAutomation, AnIsotopeCalculatorWithoutTheMainWindowHoldsTheProgramUntilItCloses) {
+  const struct {
+    const char* what;
+    bool automationStart, windowShown, client;
+    int holdsWhileOpen;
+    int closesWhenClosed;
+  } cases[] = {
+      {"started for the calculator alone", false, false, false, 2, 1},
+      {"beside the shown main window", false, true, false, 2, 0},
+      {"a hidden program a client holds", true, false, true, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f(c.automationStart);
+    if (c.windowShown) f.objects.ShowMainWindow(true);
+    if (c.client) f.objects.ClientConnected(1);
+    f.host.log.clear();
+    if (c.client) ASSERT_EQ(f.Call(1, "app", "call", am::kIsotopeCalculator, Value::Text("C6H4Cl2")).hr, automation::kOk);
+    else f.objects.OpenIsotopeCalculator("C6H4Cl2");
+    EXPECT_EQ(f.host.log, std::vector<std::string>{"calculator C6H4Cl2"});
+    EXPECT_EQ(f.objects.applicationHolds(), c.holdsWhileOpen);
+    EXPECT_EQ(static_cast<bool>(f.host.calculatorClosed), !c.windowShown) << "a hold to give back";
+    if (f.host.calculatorClosed) f.host.calculatorClosed();
+    EXPECT_EQ(f.host.Count("close"), c.closesWhenClosed);
+    EXPECT_EQ(f.host.told, "");
+  }
+
+  // Asked for again while it holds: one hold; a formula must be a text.
+  Fixture f(false);
+  f.objects.OpenIsotopeCalculator("");
+  f.objects.OpenIsotopeCalculator("C7H7Br");
+  EXPECT_EQ(f.host.log, (std::vector<std::string>{"calculator ", "calculator C7H7Br"}));
+  EXPECT_EQ(f.objects.applicationHolds(), 2);
+  f.objects.ClientConnected(2);
+  EXPECT_EQ(f.Call(2, "app", "call", am::kIsotopeCalculator, Value::Int(7)).hr, automation::kTypeMismatch);
+  EXPECT_EQ(f.Call(2, "app", "call", am::kIsotopeCalculator).hr, automation::kOk) << "no formula: the calculator's own";
+  EXPECT_EQ(f.host.Count("calculator "), 2);
+  f.objects.ClientGone(2);
+  EXPECT_EQ(f.host.Count("close"), 0) << "the calculator still holds it";
+}
+
 TEST(BrenzikAutomation, MembersByNumberOrNameAndOutOfOrderCalls) {
   Fixture f(true);
   f.objects.ClientConnected(1);
@@ -233,6 +282,7 @@ TEST(BrenzikAutomation, QuitAndTheEmergencyQuitDisconnectTheClients) {
 
 TEST(BrenzikAutomation, MemberNamesAnyCase) {
   EXPECT_EQ(AutomationMemberId("app", "VISIBLE"), am::kVisible);
+  EXPECT_EQ(AutomationMemberId("app", "isotopecalculator"), am::kIsotopeCalculator);
   EXPECT_EQ(AutomationMemberId("simple", "idnamespecstruct"), sm::kIdNameSpecStruct);
   EXPECT_EQ(AutomationMemberId("simple", "Visible"), std::nullopt);
   EXPECT_EQ(AutomationMemberId("other", "Name"), std::nullopt);

@@ -1,6 +1,7 @@
 // Real processes: the launcher of the shared library hands a library compound with its
 // structure to the interpreter program, which a client starts hidden and which ends when the
-// client lets go, or which the user started and which then stays.
+// client lets go, or which the user started and which then stays; the program started for
+// its Isotope Calculator alone, and a later such start that hands the calculator to it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -72,6 +74,33 @@ class HandOver : public ::testing::Test {
       std::this_thread::sleep_for(50ms);
     }
     return false;
+  }
+  // The line of the log after the first `note` (its line end included in `note`).
+  std::string LineAfter(const std::string& note) const {
+    const std::string log = Log();
+    const size_t at = log.find(note);
+    if (at == std::string::npos) return {};
+    const size_t start = at + note.size();
+    return log.substr(start, log.find('\n', start) - start);
+  }
+  // Ends `program`, a Brenzik the user started (it waits for its windows to close).
+  static void End(QProcess& program) {
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+  }
+  // Starts Brenzik for the Isotope Calculator on `formula` as Tolvan's Tools menu does and
+  // waits for that start to end; its exit status, -1 when it did not end in time.
+  static int LaterCalculatorStart(const std::string& formula) {
+    QProcess later;
+    later.start(QStringLiteral(BRENZIK_PROGRAM), {QString::fromStdString("/IsotopeCalculator:" + formula)});
+    if (!later.waitForFinished(20000)) {
+      End(later);
+      return -1;
+    }
+    return later.exitCode();
   }
   automation::Reply Ask(int32_t member) {
     automation::AutomationConnection c;
@@ -142,6 +171,48 @@ TEST_F(HandOver, AnInterpreterTheUserStartedTakesTheCompoundAndStays) {
   EXPECT_TRUE(WaitForLog("started for a client")) << Log();
   EXPECT_EQ(nQuitBrenzik(), 0);
   EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+// Started for the Isotope Calculator alone, Brenzik shows the calculator and no main window;
+// a later start for the calculator hands it over to that program and ends.
+TEST_F(HandOver, TheIsotopeCalculatorAloneShowsNoMainWindowAndALaterStartOpensItThere) {
+  QProcess alone;
+  alone.start(QStringLiteral(BRENZIK_PROGRAM), {QStringLiteral("/IsotopeCalculator:C6H12O")});
+  ASSERT_TRUE(alone.waitForStarted(10000));
+  ASSERT_TRUE(WaitForLog("isotope calculator opened on C6H12O\n")) << Log();
+  EXPECT_EQ(LineAfter("isotope calculator opened on C6H12O\n"), "windows on show: Isotope Calculator");
+  EXPECT_EQ(Ask(automation::app_member::kVisible).value.number, 0) << "the main window stays hidden";
+
+  EXPECT_EQ(LaterCalculatorStart("C6H4Cl2"), 0);
+  ASSERT_TRUE(WaitForLog("isotope calculator opened on C6H4Cl2\n")) << Log();
+  EXPECT_EQ(LineAfter("isotope calculator opened on C6H4Cl2\n"), "windows on show: Isotope Calculator");
+  const std::string log = Log();
+  EXPECT_EQ(log.find("started by the user"), log.rfind("started by the user")) << "one program:\n" << log;
+  EXPECT_EQ(alone.state(), QProcess::Running);
+  End(alone);
+}
+
+// A later start for the Isotope Calculator opens it in the Brenzik the user has on show, in
+// front of its main window, and ends.
+TEST_F(HandOver, ALaterCalculatorStartOpensItInTheRunningBrenzik) {
+  QProcess user;
+  user.start(QStringLiteral(BRENZIK_PROGRAM), {});
+  ASSERT_TRUE(user.waitForStarted(10000));
+  ASSERT_TRUE(WaitForLog("started by the user")) << Log();
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (Ask(automation::app_member::kName).value.text != "Brenzik 1.0" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(100ms);
+
+  EXPECT_EQ(LaterCalculatorStart("C8H10N4O2"), 0);
+  ASSERT_TRUE(WaitForLog("isotope calculator opened on C8H10N4O2\n")) << Log();
+  const std::string windows = LineAfter("isotope calculator opened on C8H10N4O2\n");
+  EXPECT_TRUE(windows.starts_with("windows on show: ")) << windows;
+  EXPECT_NE(windows.find("Isotope Calculator"), std::string::npos) << windows;
+  EXPECT_NE(windows.find(" - Brenzik"), std::string::npos) << "the main window: " << windows;
+  EXPECT_EQ(std::count(windows.begin(), windows.end(), ','), 1) << windows;
+  const std::string log = Log();
+  EXPECT_EQ(log.find("started by the user"), log.rfind("started by the user")) << "one program:\n" << log;
+  End(user);
 }
 
 TEST_F(HandOver, WithoutACompoundTheInterpreterIsOnlyBroughtUp) {

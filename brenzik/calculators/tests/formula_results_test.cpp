@@ -131,6 +131,10 @@ TEST(FormulaPaneTexts, LabelsToleranceAndFilter) {
   EXPECT_EQ(ParentMassFromFormula("not a formula", 0), 0);
   EXPECT_NEAR(ParentMassFromFormula("C6H6", chem::kElectronMass) - ParentMassFromFormula("C6H6", 0), chem::kElectronMass,
               1e-12);
+  // Nominal masses add up mass numbers: a large molecule's is not its exact mass rounded.
+  const std::pair<const char*, double> nominal[] = {{"C6H4Cl2", 146}, {"C16H13ClN2O", 284}, {"CD4", 20},
+                                                    {"C100H202", 1402}, {"(CH2)3O", 58}, {"not a formula", 0}};
+  for (const auto& [formula, mass] : nominal) EXPECT_EQ(NominalMassFromFormula(formula), mass) << formula;
   EXPECT_EQ(ToleranceText(5), "5");
   EXPECT_EQ(ToleranceText(2.5), "2.5");
   EXPECT_EQ(ToleranceText(12.6), "13");

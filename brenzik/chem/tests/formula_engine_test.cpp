@@ -515,6 +515,15 @@ TEST(Drivers, GenerationPatternAndParent) {
   EXPECT_EQ(loss.elements.size(), 3u);
   EXPECT_STREQ(loss.elements[0].elname, "C");
   EXPECT_STREQ(loss.elements[1].elname, "H");
+  // A unit ion mass: the loss of water from the nominal parent, 180 - 162.
+  loss.massText = "162";
+  ASSERT_EQ(loss.RunForIonList(1), 1);
+  EXPECT_DOUBLE_EQ(loss.low, 17.5);
+  EXPECT_DOUBLE_EQ(loss.LossParentMass(162), 180);
+  EXPECT_NEAR(loss.LossParentMass(162.0528), 180.0634, 1e-4);
+  listed.clear();
+  for (int i = 0; i < loss.formulaCount; ++i) listed.push_back(loss.GetResultFormula(i));
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "H2O"), listed.end());
   loss.massText = "200";
   EXPECT_EQ(loss.RunForIonList(1), brenzik::kResultLossTooLarge);
 

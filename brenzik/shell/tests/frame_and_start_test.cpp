@@ -84,6 +84,32 @@ TEST(StartUp, ProgramNameAndCommandLine) {
   }
 }
 
+// The files a user's command line names, and the Isotope Calculator it asks for: alone only
+// without a file.
+TEST(StartUp, UserCommandLineNamesFilesAndTheCalculator) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+    std::optional<std::string> formula;
+    bool alone;
+  } cases[] = {
+      {{}, {}, std::nullopt, false},
+      {{"/data/ei.msp", "/Automation"}, {"/data/ei.msp"}, std::nullopt, false},
+      {{"/IsotopeCalculator:C6H12O"}, {}, "C6H12O", true},
+      {{"-isotopecalculator"}, {}, "", true},
+      {{"/IsotopeCalculator:C6H6", "/IsotopeCalculator"}, {}, "C6H6", true},
+      {{"/IsotopeCalculator", "/IsotopeCalculator:C6H6"}, {}, "C6H6", true},
+      {{"/data/dcb.sdf", "/IsotopeCalculator:C6H4Cl2"}, {"/data/dcb.sdf"}, "C6H4Cl2", false},
+  };
+  for (const auto& c : cases) {
+    const UserStartRequest r = UserStartRequestOf(c.arguments);
+    const std::string line = c.arguments.empty() ? "(none)" : c.arguments.front();
+    EXPECT_EQ(r.files, c.files) << line;
+    EXPECT_EQ(r.calculatorFormula, c.formula) << line;
+    EXPECT_EQ(r.calculatorAlone(), c.alone) << line;
+  }
+}
+
 TEST(StartUp, RecentFilesKeepEightMostRecentFirst) {
   testing_support::TempDir dir;
   platform::Profile ini(dir / "BRENZIK.INI");

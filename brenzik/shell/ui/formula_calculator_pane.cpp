@@ -74,6 +74,7 @@ FormulaCalculatorPane::FormulaCalculatorPane(BrenzikDoc& doc, std::filesystem::p
   parentLabel_ = new QLabel("= 0");
   parentLabel_->setObjectName("parentLabel");
   lossCaption_ = new QLabel("Loss Mass");
+  lossCaption_->setObjectName("lossCaption");
   lossLabel_ = new QLabel("= 0");
   lossLabel_->setObjectName("lossLabel");
   notice_ = new QLabel;
@@ -228,22 +229,22 @@ void FormulaCalculatorPane::ShowParentLabels(bool shown) {
   for (QLabel* l : {parentCaption_, parentLabel_, lossCaption_, lossLabel_}) l->setVisible(shown);
 }
 
+// The label holds parent minus the mass field: the loss while ions are listed, the ion while
+// losses are; "= 0" when there is none, so that no number of an earlier mass stays.
 void FormulaCalculatorPane::UpdateLossLabel() {
   bool found = false;
-  const double parent = LabelNumber(parentLabel_->text(), &found);
-  if (!found) {
-    ShowParentLabels(false);
-    return;
-  }
-  const double d = parent - mass_->edit()->GetValue();
-  if (d > 0) {
-    lossLabel_->setText(QString::fromStdString("= " + TrimmedNumber(d, 4)));
-    ShowParentLabels(d > 0.01);
-  }
+  const double exactParent = LabelNumber(parentLabel_->text(), &found);
+  const double mass = mass_->edit()->GetValue();
+  // Masses of one kind: a unit mass is taken from the parent's nominal mass.
+  const double d = found && mass > 0 ? (mass == std::floor(mass) ? parentNominal_ : exactParent) - mass : 0;
+  lossLabel_->setText(QString::fromStdString("= " + TrimmedNumber(std::max(d, 0.0), 4)));
+  if (!found) ShowParentLabels(false);
+  else if (d > 0) ShowParentLabels(d > 0.01);
 }
 
 void FormulaCalculatorPane::SetParentMass(double x) {
   parentLabel_->setText(QString::fromStdString("= " + TrimmedNumber(x, doc_.GetNumOfDec())));
+  parentNominal_ = std::round(x);
   UpdateLossLabel();
   ShowParentLabels(x > 0.01);
 }
@@ -282,8 +283,10 @@ void FormulaCalculatorPane::ToggleFormulaOrElements() {
 }
 
 void FormulaCalculatorPane::RefreshFormulaMode() {
-  const double m = ParentFormulaMass(formula_->currentText().trimmed().toStdString());
+  const std::string formula = formula_->currentText().trimmed().toStdString();
+  const double m = ParentFormulaMass(formula);
   parentLabel_->setText(m > 0 ? QString::fromStdString("= " + TrimmedNumber(m, 4)) : QString());
+  parentNominal_ = m > 0 ? NominalMassFromFormula(formula) : 0;
   UpdateLossLabel();
   if (m < 0.1) {
     if (formulaOrElemLst_ == 0) {
@@ -327,20 +330,25 @@ void FormulaCalculatorPane::OnFormulaEdited(bool typed) {
   else RequestCalculation();
 }
 
+void FormulaCalculatorPane::ShowEmptyList(const QString& why) {
+  typingPause_.stop();
+  DropRunningSearch();
+  FormulaRequest nothing;
+  nothing.mwOrLoss = mwOrLoss_;
+  nothing.unit = exactMwOrDefect_;
+  results_.CalculateIntoList({}, {}, nothing);
+  FillList();
+  notice_->setText(why);
+  notice_->show();
+}
+
 void FormulaCalculatorPane::OnMassEdited(bool typed) {
   const double m = mass_->edit()->GetValue();
   if (m > kHighestTypedMass) {
     // Refused, and said so: the list of a shorter mass typed on the way would stay.
-    typingPause_.stop();
-    DropRunningSearch();
-    FormulaRequest nothing;
-    nothing.unit = exactMwOrDefect_;
-    results_.CalculateIntoList({}, {}, nothing);
-    FillList();
-    notice_->setText(QString("The Formula Calculator takes masses up to %1: %2 is beyond them.")
-                         .arg(kHighestTypedMass)
-                         .arg(mass_->edit()->text().trimmed()));
-    notice_->show();
+    ShowEmptyList(QString("The Formula Calculator takes masses up to %1: %2 is beyond them.")
+                      .arg(kHighestTypedMass)
+                      .arg(mass_->edit()->text().trimmed()));
     return;
   }
   if (m < 1) return;
@@ -410,10 +418,22 @@ void FormulaCalculatorPane::OnMassButton() {
   massButton_->setText(mwOrLoss_ == 0 ? "Mass" : "Loss Mass");
   lossCaption_->setText(mwOrLoss_ == 0 ? "Loss Mass" : "Mass");
   lossLabel_->setText(QString::fromStdString("= " + TrimmedNumber(o, std::max<int>(doc_.GetNumOfDec(), 4))));
-  if (l > 0) {
-    mass_->edit()->setText(QString::fromStdString(TrimmedNumber(l, std::max<int>(doc_.GetNumOfDec(), 4))));
-  }
+  // Without a loss (the mass not below the parent's) the field stays empty: the ion's mass
+  // is no loss.
+  if (l > 0) mass_->edit()->setText(QString::fromStdString(TrimmedNumber(l, std::max<int>(doc_.GetNumOfDec(), 4))));
+  else mass_->edit()->clear();
   RequestCalculation();
+}
+
+void FormulaCalculatorPane::ListIons() {
+  if (mwOrLoss_ == 1) {
+    massButton_->setEnabled(true);
+    mass_->setEnabled(true);
+  }
+  // Also the loss mode the button's caption keeps through the element-list mode.
+  mwOrLoss_ = 0;
+  massButton_->setText("Mass");
+  lossCaption_->setText("Loss Mass");
 }
 
 void FormulaCalculatorPane::OnChargeButton() {
@@ -524,6 +544,14 @@ void FormulaCalculatorPane::TakeSearch(const std::shared_ptr<RunningSearch>& sea
 void FormulaCalculatorPane::Calculate() { StartSearch(false); }
 
 void FormulaCalculatorPane::StartSearch(bool stopped) {
+  if (formulaOrElemLst_ == 0 && mwOrLoss_ == 1 && !(mass_->edit()->GetValue() > 0)) {
+    // The ion is not lighter than the parent, or there is none: no loss to search.
+    const double ion = LabelNumber(lossLabel_->text());
+    ShowEmptyList(ion > 0 ? QString("No loss to search: the mass %1 is not below the parent's mass.")
+                                .arg(QString::fromStdString(TrimmedNumber(ion, 4)))
+                          : QString("No loss to search: enter a loss mass, or pick a peak."));
+    return;
+  }
   typingPause_.stop();
   busy_ = true;
   FormulaRequest request;
@@ -531,6 +559,7 @@ void FormulaCalculatorPane::StartSearch(bool stopped) {
   request.mwOrLoss = mwOrLoss_;
   request.unit = exactMwOrDefect_;
   request.chargeCorrection = ChargeCorrection();
+  request.lowResolution = doc_.tolerance.lowResolution;
   const double m = mass_->edit()->GetValue();
   const double v = ToleranceValue();
   request.ppm = exactMwOrDefect_ == kUnitPpm ? v : (m > 0 ? v * 1000 / m : v);
@@ -680,9 +709,12 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
   switch (hint) {
     case kHintNewData: {
       const DocSpectrum& s = doc_.Slot(3);
-      // A new compound (not a change of resolution) brings its own mass: the previous
-      // compound's would list formulas for a peak that is not there.
-      if (!doc_.tolerance.changed) mass_->edit()->clear();
+      // A new compound (not a change of resolution) brings its own mass, an ion's: the
+      // previous compound's would list formulas for a peak that is not there.
+      if (!doc_.tolerance.changed) {
+        ListIons();
+        mass_->edit()->clear();
+      }
       if (mass_->edit()->GetValue() == 0) {
         // The largest peak at its accurate m/z when the spectrum has them.
         const bool firstAccurate = s.firstPeaks.decimals != 0 && !s.firstPeaks.peaks.empty();
@@ -728,13 +760,7 @@ void FormulaCalculatorPane::OnUpdate(DocView*, int hint, const HintPayload& payl
     case kHintNominalMass:
     case kHintStructureMass: {
       if (!payload.values) return;
-      if (mwOrLoss_ == 1) {
-        mwOrLoss_ = 0;
-        massButton_->setText("Mass");
-        lossCaption_->setText("Loss Mass");
-        massButton_->setEnabled(true);
-        mass_->setEnabled(true);
-      }
+      ListIons();
       const auto [value, selector] = *payload.values;
       if (static_cast<int>(selector) % 2 != 0) SetMass(value);
       else SetParentMass(value);

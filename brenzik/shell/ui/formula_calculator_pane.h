@@ -99,6 +99,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   void OnToleranceEdited(bool typed = false);
   void OnFormulaEdited(bool typed = false);
   void OnMassButton();
+  // Back to listing ions (the mass field holds an ion's mass).
+  void ListIons();
   void OnFormulaButton();
   void OnChargeButton();
   void OnUnitButton();
@@ -117,6 +119,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   // Drops the running search's answer (it is stopped); `shown` false takes the busy signs away.
   void DropRunningSearch();
   void ShowSearching(bool shown);
+  // Empties the list without a search, saying `why`.
+  void ShowEmptyList(const QString& why);
   struct RunningSearch;
   void TakeSearch(const std::shared_ptr<RunningSearch>& search);
   // Stops every search and waits for their threads (the element tables may then change).
@@ -143,6 +147,7 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   QLabel *parentCaption_, *parentLabel_, *lossCaption_, *lossLabel_;
   QLabel* notice_;
   QString compoundFormula_;  // the compound's ion formula the pane last put in the formula field
+  double parentNominal_ = 0;  // the nominal mass of the parent on show
   HscrLbHeading* heading_;
   HscrListBox* list_;
   int formulaOrElemLst_ = 0, mwOrLoss_ = 0, exactMwOrDefect_ = kUnitPpm, prevMwOrLoss_ = 0;

@@ -2,7 +2,8 @@
 // the spectrum-quality library and the fragmentation library, serves automation clients, and
 // either shows the main window and opens the file named on the command line (else the most
 // recent file that still opens), or, started by a client with "/Automation", waits hidden for
-// the client.
+// the client. Started for the Isotope Calculator alone, it shows only the calculator, or
+// hands it to the Brenzik that serves already and ends.
 //
 // The program ends when nobody holds it: neither the user (a shown window) nor a client.
 #include <QApplication>
@@ -14,16 +15,17 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "brenzik/automation/automation_server.h"
 #include "brenzik/automation/brenzik_automation.h"
+#include "brenzik/automation/calculator_hand_over.h"
 #include "brenzik/document/interpreter_settings.h"
 #include "brenzik/shell/brenzik_doc.h"
 #include "brenzik/shell/start_up.h"
-#include "brenzik/shell/ui/formula_calculator_pane.h"
-#include "brenzik/shell/ui/isotope_calculator.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/splash.h"
+#include "brenzik/shell/ui/user_start.h"
 #include "brenzik/shell/ui/window_host.h"
 #include "brenzik/widgets/number_entry.h"
 #include "common/automation/automation_client.h"
@@ -76,6 +78,15 @@ class HandOverLog : public brenzik::DocView {
   std::FILE* out_ = nullptr;
 };
 
+// The titles of the windows on show in alphabetical order, the splash aside, for the log.
+std::string WindowsOnShow() {
+  QStringList titles;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && qobject_cast<const brenzik::Splash*>(w) == nullptr) titles << w->windowTitle();
+  titles.sort();
+  return titles.join(", ").toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +117,15 @@ int main(int argc, char** argv) {
     default: break;
   }
   const bool automationStart = brenzik::IsAutomationStart(line);
+  std::vector<std::string> words;
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  const brenzik::UserStartRequest request = brenzik::UserStartRequestOf(words);
+  if (!automationStart && request.calculatorAlone()) {
+    // One Brenzik at a time for the calculator: the one serving opens it.
+    if (const std::optional<std::filesystem::path> folder = automation::AutomationFolder();
+        folder && brenzik::HandIsotopeCalculatorOver(*folder, *request.calculatorFormula))
+      return 0;
+  }
   // The program ends when nobody holds it, not when its window closes (closing only hides).
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -144,6 +164,10 @@ int main(int argc, char** argv) {
     brenzik::AutomationServer server(folder.value_or(std::filesystem::path()));
     brenzik::WindowHost host(frame, server, doc.values.options.onTop);
     host.told = [&log](const std::string& why) { log.Note("told the user: " + why); };
+    host.calculatorOpened = [&log](const std::string& formula) {
+      log.Note("isotope calculator opened" + (formula.empty() ? std::string() : " on " + formula));
+      log.Note("windows on show: " + WindowsOnShow());
+    };
     brenzik::BrenzikAutomation objects(doc, host, program.string(), automationStart);
     server.SetAutomation(&objects);
     frame.SetShowMainWindow([&objects](bool show) { objects.ShowMainWindow(show); });
@@ -167,26 +191,7 @@ int main(int argc, char** argv) {
         if (!clientCame && !frame.isVisible()) QApplication::quit();
       });
     } else {
-      objects.ShowMainWindow(true);
-      bool opened = false;
-      std::optional<std::string> calculatorFormula;
-      // Paths begin with "/" here, so only the program's own switches are passed over.
-      for (const QString& argument : arguments) {
-        if (auto formula = brenzik::IsotopeCalculatorFormula(argument.toStdString());
-            formula && (!calculatorFormula || !formula->empty()))
-          calculatorFormula = formula;
-        if (!brenzik::IsProgramSwitch(argument.toStdString()))
-          opened = frame.OpenDocumentFile(argument.toStdString()) || opened;
-      }
-      if (!opened) frame.ReopenRecentFile();
-      if (calculatorFormula) {
-        // The calculator the caller asked for, on its compound, in front of the main window.
-        brenzik::IsotopeCalculator& calculator = frame.formulaCalculator()->isotopeCalculator();
-        if (!calculator.HasWindow()) frame.ToggleIsotopeCalculator();
-        if (!calculatorFormula->empty()) calculator.Open(*calculatorFormula);
-        calculator.BringToFront();
-        log.Note("isotope calculator opened" + (calculatorFormula->empty() ? std::string() : " on " + *calculatorFormula));
-      }
+      brenzik::StartForUser(frame, objects, request);
     }
     // Clicks on peaks go where the user last sent them, to a pane that is on show.
     frame.RestoreClickAction();

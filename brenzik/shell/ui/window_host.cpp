@@ -4,8 +4,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <memory>
+
 #include "brenzik/automation/automation_server.h"
 #include "brenzik/shell/start_up.h"
+#include "brenzik/shell/ui/formula_calculator_pane.h"
+#include "brenzik/shell/ui/isotope_calculator.h"
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/splash.h"
 
@@ -37,6 +41,27 @@ void WindowHost::Revoke() { server_.Revoke(); }
 
 void WindowHost::DisconnectAllClients() {
   QTimer::singleShot(0, &server_, [this] { server_.DisconnectAllClients(); });
+}
+
+void WindowHost::OpenIsotopeCalculator(const std::string& formula, std::function<void()> closed) {
+  FormulaCalculatorPane& pane = *frame_.formulaCalculator();
+  IsotopeCalculator& calculator = pane.isotopeCalculator();
+  if (!calculator.HasWindow()) frame_.ToggleIsotopeCalculator();
+  if (!formula.empty()) calculator.Open(formula);
+  calculator.BringToFront();
+  if (!frame_.isVisible())
+    if (Splash* splash = Splash::Current()) splash->CloseNow();
+  if (closed) {
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&pane, &FormulaCalculatorPane::isotopeCalculatorToggled, &frame_,
+                             [once, closed = std::move(closed)](bool open) {
+                               if (open) return;
+                               const std::function<void()> tell = closed;  // the connection goes first
+                               QObject::disconnect(*once);
+                               tell();
+                             });
+  }
+  if (calculatorOpened) calculatorOpened(formula);
 }
 
 void WindowHost::CloseProgram(const std::string& why) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the automation objects do to the program's main window and server: show and hide the
 // window, start the hand-over timer, stop taking clients, close the clients' connections,
-// and end the program once nobody holds it any more.
+// open the Isotope Calculator in front, and end the program once nobody holds it any more.
 
 #include <functional>
 #include <string>
@@ -27,8 +27,13 @@ class WindowHost : public AutomationHost {
   // closes for good and the event loop ends. A reason is shown in a box first, which closes
   // by itself after a few seconds (nobody may be at the screen).
   void CloseProgram(const std::string& why) override;
+  // Without the main window on show the splash goes at once: the calculator is what the
+  // start was for.
+  void OpenIsotopeCalculator(const std::string& formula, std::function<void()> closed) override;
   // Told each reason shown (the program's hand-over log notes it).
   std::function<void(const std::string& why)> told;
+  // Told each opening of the Isotope Calculator, with its formula (the log notes it too).
+  std::function<void(const std::string& formula)> calculatorOpened;
 
  private:
   MainFrame& frame_;

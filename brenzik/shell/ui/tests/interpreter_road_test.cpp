@@ -1,9 +1,11 @@
 // Brenzik as its user and its client meet it, offscreen, put together as the program puts
 // itself together (window, automation objects, what they do to the window) with the real
 // fragmentation library and the public spectra: the program's end with the Isotope
-// Calculator open, a tandem sodium adduct handed over as Tolvan hands it, the m/z bar's
-// fragment controls, the click action the start restores with a unit-mass peak answered by
-// the Formula Calculator, a failed open, and the isotope table import.
+// Calculator open, the calculator opened alone or by a later start, a tandem sodium adduct
+// handed over as Tolvan hands it, the m/z bar's fragment controls, the click action the
+// start restores with a unit-mass peak answered by the Formula Calculator, the Formula
+// Calculator's loss from one compound to the next, a failed open, and the isotope table
+// import.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -43,7 +46,9 @@
 #include "brenzik/shell/ui/main_frame.h"
 #include "brenzik/shell/ui/mz_bar.h"
 #include "brenzik/shell/ui/spectrum_view.h"
+#include "brenzik/shell/ui/splash.h"
 #include "brenzik/shell/ui/structure_pane.h"
+#include "brenzik/shell/ui/user_start.h"
 #include "brenzik/shell/ui/window_host.h"
 #include "brenzik/spectrum_view/menu_mz_items.h"
 #include "brenzik/spectrum_view/plot_geometry.h"
@@ -66,7 +71,8 @@ using automation::Value;
 namespace am = automation::app_member;
 namespace sm = automation::simple_member;
 
-// The program as main() assembles it, started by the user or for a client.
+// The program as main() assembles it, started by the user (with the command line `userStart`
+// when given) or for a client.
 struct Program {
   DormikLibrary library;
   std::unique_ptr<brenzik_test::DocFixture> f;
@@ -75,7 +81,7 @@ struct Program {
   std::unique_ptr<WindowHost> host;
   std::unique_ptr<BrenzikAutomation> objects;
 
-  explicit Program(bool automationStart, GetQualEntry quality = {}) {
+  explicit Program(bool automationStart, GetQualEntry quality = {}, std::optional<UserStartRequest> userStart = {}) {
     brenzik_test::EnsureWidgetTestApp();
     std::string message;
     EXPECT_TRUE(library.Load(DORMIK_LIBRARY_PATH, &message)) << message;
@@ -90,7 +96,8 @@ struct Program {
     host = std::make_unique<WindowHost>(*frame, *server, f->doc->values.options.onTop);
     objects = std::make_unique<BrenzikAutomation>(*f->doc, *host, "brenzik", automationStart);
     frame->SetShowMainWindow([this](bool show) { objects->ShowMainWindow(show); });
-    if (!automationStart) objects->ShowMainWindow(true);
+    if (userStart) StartForUser(*frame, *objects, *userStart);
+    else if (!automationStart) objects->ShowMainWindow(true);
     QApplication::processEvents();
   }
   ~Program() { frame->SetShowMainWindow({}); }
@@ -181,6 +188,56 @@ TEST(ProgramEnd, EndsWhileTheIsotopeCalculatorIsOpen) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(iso.HasWindow());
     EXPECT_FALSE(p.frame->isVisible());
+  }
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// The titles of the program's windows on show, in alphabetical order.
+std::vector<std::string> WindowsOnShow() {
+  std::vector<std::string> titles;
+  for (const QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) titles.push_back(w->windowTitle().toStdString());
+  std::sort(titles.begin(), titles.end());
+  return titles;
+}
+
+// Started for the Isotope Calculator alone, the program shows the calculator and no main
+// window, and ends when the user closes the calculator. Asked for it by a later start
+// while its window is on show, it opens the calculator in front and stays when the
+// calculator closes.
+TEST(StartUp, TheIsotopeCalculatorAloneShowsOnlyItselfAndTakesTheProgramWithIt) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  {
+    Program p(false, {}, UserStartRequestOf({"/IsotopeCalculator:C6H12O"}));
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(iso.window()));
+    EXPECT_EQ(WindowsOnShow(), std::vector<std::string>{"Isotope Calculator"}) << "no main window, no splash";
+    EXPECT_EQ(iso.window()->formulaCombo()->currentText().toStdString(), "C6H12O");
+    QTimer::singleShot(0, iso.window(), [&iso] { iso.window()->close(); });
+    QObject pass;
+    QTimer::singleShot(8000, &pass, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the program ended with its calculator";
+    EXPECT_FALSE(iso.HasWindow());
+  }
+  {
+    Program p(false);
+    const std::string title = p.frame->windowTitle().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Splash::Current() == nullptr; }, 5000)) << "the start is over";
+    p.objects->ClientConnected(1);
+    ASSERT_EQ(p.Call(1, "app", "call", automation::app_member::kIsotopeCalculator, Value::Text("C6H4Cl2")).hr,
+              automation::kOk);
+    p.objects->ClientGone(1);
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(iso.window()));
+    EXPECT_EQ(WindowsOnShow(), (std::vector<std::string>{"Isotope Calculator", title}));
+    EXPECT_EQ(iso.window()->formulaCombo()->currentText().toStdString(), "C6H4Cl2");
+    iso.window()->close();
+    QTest::qWait(500);
+    EXPECT_FALSE(iso.HasWindow());
+    EXPECT_TRUE(p.frame->isVisible()) << "the user's window holds the program";
+    EXPECT_EQ(p.objects->applicationHolds(), 2);
   }
   QApplication::setQuitOnLastWindowClosed(true);
 }
@@ -609,6 +666,136 @@ TEST(FormulaCalculator, AUnitMassSpectrumListsFormulasAndAnEmptyListSaysWhy) {
   QTest::keyClicks(mass, "50000");
   EXPECT_TRUE(listed().empty());
   EXPECT_EQ(calculator.notice().toStdString(), "The Formula Calculator takes masses up to 10000: 50000 is beyond them.");
+}
+
+// What the Formula Calculator shows: the mass field with its caption, the labels of the
+// parent and of the loss (the ion while losses are listed), the listed formulas and the
+// notice under the list.
+struct CalculatorOnShow {
+  std::string massCaption, mass, parent, lossCaption, loss;
+  std::vector<std::string> formulas;
+  std::string notice;
+  bool operator==(const CalculatorOnShow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CalculatorOnShow& c) {
+  out << c.massCaption << " = \"" << c.mass << "\", Parent " << c.parent << ", " << c.lossCaption << " " << c.loss
+      << ", formulas";
+  for (const std::string& f : c.formulas) out << ' ' << f;
+  return out << ", notice \"" << c.notice << '"';
+}
+
+CalculatorOnShow OnShow(FormulaCalculatorPane& calculator) {
+  EXPECT_TRUE(brenzik_test::WaitForFormulas(calculator));
+  CalculatorOnShow c{calculator.massButton()->text().toStdString(), calculator.massText().toStdString(),
+                     calculator.parentLabel().toStdString(),
+                     calculator.findChild<QLabel*>("lossCaption")->text().toStdString(),
+                     calculator.lossLabel().toStdString(), {}, calculator.notice().toStdString()};
+  for (int i = 0; i < calculator.results().Count(); ++i) c.formulas.push_back(calculator.results().FormulaAt(i));
+  return c;
+}
+
+// The loss belongs to the compound on show and is taken from masses of one kind: a unit
+// mass from the parent's nominal mass, an accurate one from its exact mass; with the mass
+// not below the parent's there is none, and the loss mode searches nothing. Each sequence
+// runs on a fresh program: files opened as File > Open opens them, compounds handed over as
+// Tolvan hands them, peaks clicked in the spectrum, masses, formulas and tolerances typed,
+// the Mass button pressed.
+TEST(FormulaCalculator, TheLossBelongsToTheCompoundOnShowAndTakesMassesOfOneKind) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const std::string noLoss146 = "No loss to search: the mass 146 is not below the parent's mass.";
+  const std::string dcbShown = "= 145.969";
+  const struct {
+    const char* what;
+    std::vector<std::string> steps;
+    CalculatorOnShow shown;
+  } cases[] = {
+      {"2-hexanone (loss 57 at m/z 43), then 1,4-dichlorobenzene from an SD file: its mass is its parent's",
+       {"open 2-HEXANONE.msp", "open 1,4-DICHLOROBENZENE.sdf"},
+       {"Mass", "146.0000", dcbShown, "Loss Mass", "= 0", {"C6H4Cl2"}, ""}},
+      {"... and the loss mode",
+       {"open 2-HEXANONE.msp", "open 1,4-DICHLOROBENZENE.sdf", "press Mass"},
+       {"Loss Mass", "", dcbShown, "Mass", "= 146", {}, noLoss146}},
+      {"the same handed over",
+       {"hand over 2-HEXANONE", "hand over 1,4-DICHLOROBENZENE", "press Mass"},
+       {"Loss Mass", "", dcbShown, "Mass", "= 146", {}, noLoss146}},
+      {"a new compound while losses are listed lists its ions",
+       {"open 2-HEXANONE.msp", "press Mass", "open 1,4-DICHLOROBENZENE.sdf"},
+       {"Mass", "146.0000", dcbShown, "Loss Mass", "= 0", {"C6H4Cl2"}, ""}},
+      {"the formula typed again with no loss on show",
+       {"open 1,4-DICHLOROBENZENE.sdf", "press Mass", "formula C6H4Cl2"},
+       {"Loss Mass", "", dcbShown, "Mass", "= 0", {}, "No loss to search: enter a loss mass, or pick a peak."}},
+      {"a peak above the parent",
+       {"open 1,4-DICHLOROBENZENE.sdf", "click 148", "press Mass"},
+       {"Loss Mass", "", dcbShown, "Mass", "= 148",  {},
+        "No loss to search: the mass 148 is not below the parent's mass."}},
+      {"a unit-mass peak of diazepam: the unit loss from the nominal parent",
+       {"hand over DIAZEPAM", "click 256", "press Mass"},
+       {"Loss Mass", "28", "= 284.0716", "Mass", "= 256", {"N2", "CO", "CH2N", "C2H4"}, ""}},
+      {"an accurate fragment mass: the loss from the exact parent",
+       {"open 1,4-DICHLOROBENZENE.sdf", "type 111.0002", "press Mass"},
+       {"Loss Mass", "34.9688", dcbShown, "Mass", "= 111.0002", {"Cl"}, ""}},
+      {"a loss that fits nothing, in Low Res",
+       {"open 2-HEXANONE.msp", "click 43", "press Mass", "tolerance 5"},
+       {"Loss Mass", "57", "= 100.0888", "Mass", "= 43", {},
+        "No formula fits the loss 57 within the tolerance: widen the tolerance, or allow more elements in the "
+        "Formula field."}},
+      {"a unit loss in high resolution",
+       {"open 2-HEXANONE.msp", "high resolution", "click 43", "press Mass"},
+       {"Loss Mass", "57", "= 100.0888", "Mass", "= 43", {},
+        "No formula fits the loss 57 within the tolerance: a unit mass needs Low Res (Options > Hi or Low Mass "
+        "Spectrum Resolution) or a wider tolerance."}},
+      {"losses and back to ions",
+       {"open 2-HEXANONE.msp", "click 43", "press Mass", "press Mass"},
+       {"Mass", "43", "= 100.0888", "Loss Mass", "= 57", {"C2H3O", "C3H7"}, ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program p(false);
+    p.objects->ClientConnected(1);
+    p.frame->RestoreClickAction();
+    FormulaCalculatorPane& calculator = p.calculator();
+    for (const std::string& step : c.steps) {
+      SCOPED_TRACE(step);
+      const std::string arg = step.substr(step.find(' ') + 1);
+      if (step.starts_with("open ")) {
+        const auto file = p.f->dir / arg;
+        const std::string name = arg.substr(0, arg.rfind('.'));
+        ASSERT_TRUE(arg.ends_with(".sdf") ? brenzik_test::WriteSdRecordNamed(sdf, name, file)
+                                          : brenzik_test::WriteMspRecordNamed(msp, name, file));
+        ASSERT_TRUE(p.frame->OpenDocumentFile(file));
+      } else if (step.starts_with("hand over ")) {
+        const std::string name = step.substr(10);
+        formats::OwnedEngineRecord owned;
+        std::string read;
+        ASSERT_TRUE(ReadRecord(sdf, [&name](auto& item) { return item.name == name; }, owned, read));
+        ASSERT_TRUE(p.HandOver(owned.record, read));
+      } else if (step.starts_with("click ")) {
+        SpectrumPane& pane = p.spectrum();
+        pane.repaint();
+        const SpectrumPlotState& plot = pane.plotState();
+        const PlotPane& screen = plot.screen();
+        QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(MzToX(std::stod(arg), plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
+        brenzik_test::WaitPastDoubleClickInterval();
+      } else if (step.starts_with("type ") || step.starts_with("tolerance ") || step.starts_with("formula ")) {
+        const char* box = step.starts_with("type ") ? "mass" : step.starts_with("formula ") ? "formula" : "tolerance";
+        QLineEdit* field = calculator.findChild<QComboBox*>(box)->lineEdit();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromStdString(arg));
+      } else if (step == "press Mass") {
+        ASSERT_TRUE(brenzik_test::WaitForFormulas(calculator));
+        QTest::mouseClick(calculator.massButton(), Qt::LeftButton);
+      } else if (step == "high resolution") {
+        ASSERT_TRUE(p.doc().tolerance.lowResolution);
+        p.frame->mzBar().ToggleResolution();
+      } else {
+        FAIL() << "no such step";
+      }
+    }
+    EXPECT_EQ(OnShow(calculator), c.shown);
+  }
 }
 
 // The m/z bar lists the fragments at the current fragment's m/z, its buttons step to the
