@@ -4,13 +4,16 @@
 #include "tolvan/automation/automation_files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -453,14 +456,21 @@ TEST(AutomationFiles, AScriptPutInPlaceOfTheUsersNeverRunsAsTheUser) {
   const std::string theirs = "#!/bin/sh\nid -u >> " + (work / "theirs-ran.txt").string() + "\n";
   const std::string scriptPath = script.string();
   const std::string spare = (work / ".e").string();
-  std::atomic<bool> stop{false};
-  std::atomic<int> rounds{0};
-  // The group member's loop (a user of their own, 12345), in system calls alone: the fork of
-  // the user's side copies this process while the loop runs.
-  std::thread member([&] {
-    while (!stop) {
+  // The group member's loop (a user of their own, 12345) runs in a process of its own, in
+  // system calls alone, counting its rounds in memory it shares with this one. A thread would
+  // do in this process, but the fork of the user's side below copies a process whose other
+  // threads may hold the allocator's lock, and the copy then waits for it for ever.
+  void* shared = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  volatile int* rounds = static_cast<volatile int*>(shared);
+  *rounds = 0;
+  const pid_t member = ::fork();
+  ASSERT_GE(member, 0);
+  if (member == 0) {
+    const struct timespec pause = {0, 500000};
+    for (;;) {
       ::unlink(scriptPath.c_str());
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      ::nanosleep(&pause, nullptr);
       const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
       if (fd < 0) continue;
       [[maybe_unused]] const ssize_t written = ::write(fd, theirs.data(), theirs.size());
@@ -468,10 +478,10 @@ TEST(AutomationFiles, AScriptPutInPlaceOfTheUsersNeverRunsAsTheUser) {
       ::fchmod(fd, 0755);
       ::close(fd);
       ::rename(spare.c_str(), scriptPath.c_str());
-      ++rounds;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      *rounds = *rounds + 1;
+      ::nanosleep(&pause, nullptr);
     }
-  });
+  }
   const int outcome = testing_support::RunInChildProcess(
       [&] {
         int seen = 0;
@@ -490,10 +500,12 @@ TEST(AutomationFiles, AScriptPutInPlaceOfTheUsersNeverRunsAsTheUser) {
         return seen;
       },
       true);
-  stop = true;
-  member.join();
+  ::kill(member, SIGKILL);
+  ::waitpid(member, nullptr, 0);
+  const int memberRounds = *rounds;
+  ::munmap(shared, sizeof(int));
   EXPECT_EQ(outcome, 4) << "1: a program was started, 2: a refusal without the argument's reason, 4: the race was met";
-  EXPECT_GT(rounds.load(), 10);
+  EXPECT_GT(memberRounds, 10);
   EXPECT_FALSE(fs::exists(work / "theirs-ran.txt"));
   EXPECT_FALSE(fs::exists(work / "ran.txt")) << "the user's script in the open folder is refused too";
 }
