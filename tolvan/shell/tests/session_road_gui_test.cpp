@@ -5,6 +5,7 @@
 // layouts back while the program runs.
 
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
@@ -245,13 +246,22 @@ TEST_F(SessionRoad, AStructureHeldInMemorySurvivesRunsThatEndWithoutSaving) {
   }
 }
 
+// The items of a search window's history box, as the user reads them.
+std::vector<std::string> HistoryItems(const QComboBox& box) {
+  std::vector<std::string> items;
+  for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
+  return items;
+}
+
 // Names the user gave, with letters Windows-1252 has and letters it has not, come back
-// whole in the Spec List, in the searched unknown's hit list and in the Compare list.
+// whole in the Spec List, in the searched unknown's hit list, in the Compare list and in the
+// Lib. Search window's history box.
 TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
   const std::vector<std::string> names = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
                                           "Unknown 3 caf\u00e9 \u0416"};
   const fs::path file = dir_ / "named.msp";
   testing_support::WriteTextFile(file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text, names));
+  std::vector<std::string> history;
   {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -259,13 +269,16 @@ TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
     ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
     ASSERT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
     ASSERT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+    history = HistoryItems(*tolvan.Search()->HistoryBox());
     tolvan.Close();
   }
+  ASSERT_EQ(history, (std::vector<std::string>{"1. " + names[0]}));
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
   EXPECT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
   EXPECT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+  EXPECT_EQ(HistoryItems(*tolvan.Search()->HistoryBox()), history);
   EXPECT_TRUE(messages_.messages.empty());
 }
 
