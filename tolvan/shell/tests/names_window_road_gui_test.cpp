@@ -18,6 +18,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/name_list_browsing.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
@@ -61,6 +62,44 @@ bool ChooseFromContextMenu(QWidget* view, QPoint at, const QString& text) {
   QApplication::sendEvent(target, &event);
   QCoreApplication::processEvents();
   return found;
+}
+
+// The items of the context menu `view` shows on a right click at `at`, each with whether it
+// is enabled; the menu is closed unused.
+using NamesMenuItems = std::vector<std::pair<std::string, bool>>;
+NamesMenuItems NamesContextMenuItems(QWidget* view, QPoint at) {
+  NamesMenuItems items;
+  QTimer::singleShot(0, view, [&items] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) items.emplace_back(action->text().toStdString(), action->isEnabled());
+    }
+    menu->close();
+  });
+  auto* area = qobject_cast<QAbstractScrollArea*>(view);
+  QWidget* target = area != nullptr ? area->viewport() : view;
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &event);
+  QCoreApplication::processEvents();
+  return items;
+}
+
+// The menu of the names list and of the strip (which prints too) on an entry with a
+// structure or without; the structure commands are on only with one.
+NamesMenuItems NamesMenu(bool strip, bool structure) {
+  NamesMenuItems items = {{"&Copy", true},
+                     {"&Export Selected", true},
+                     {"Spec List", true},
+                     {"Compare List", true},
+                     {"Brenzik", true},
+                     {"Copy Structure to Clipboard", structure},
+                     {"Default Structure Editor", structure},
+                     {"&Library Search", true},
+                     {"Structure Similarity Search", true},
+                     {"&Properties", true}};
+  if (strip) items.insert(items.end(), {{"&Print...", true}, {"Print Pre&view", true}});
+  return items;
 }
 
 // A press at `at` in `target` and a move right: the spectra the drag carried, and the
@@ -136,6 +175,8 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   names->GetLayout(layout);
   EXPECT_EQ(layout.spectrumTab, 1) << "the Plot tab is saved as the one shown";
 
+  EXPECT_EQ(NamesContextMenuItems(strip, third), NamesMenu(true, true));
+
   // Copy: the entry's spectrum waits in transfer list 0 for a Paste; other programs get its
   // structure as a MOL file and the cell's picture.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -205,6 +246,42 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   EXPECT_TRUE(formats.contains(QString::fromLatin1(kSpectraMimeType)));
   EXPECT_TRUE(formats.contains(QString::fromLatin1(kMolFileMimeType))) << "the list's drag carries the structure";
   EXPECT_EQ(names->CurrentEntry(), 0);
+  EXPECT_EQ(NamesContextMenuItems(list, QPoint(20, rowHeight / 2)), NamesMenu(false, true));
+  EXPECT_TRUE(messages_.messages.empty());
+  tolvan.Close();
+}
+
+// The main library of public MSP spectra, which come without structures.
+class NamesWithoutStructuresRoad : public RoadFixture {};
+
+// On an entry without a structure the strip's and the list's menus offer no structure
+// commands (nothing to copy, nothing to edit); the rest act on it as on any entry.
+TEST_F(NamesWithoutStructuresRoad, TheMenusOfAnEntryWithoutAStructureOfferNoStructureCommands) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::Names));
+  NamesFrame* names = tolvan.Names();
+  names->ListsPane()->SelectTab(1);
+  CIncrementalStructsView* strip = names->NamesStrip();
+  QCoreApplication::processEvents();
+  ASSERT_GE(strip->Grid().Grid().Page(), 2);
+  const QPoint second = strip->GetItemRect(1).center();
+  QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, second);
+  ASSERT_EQ(names->CurrentEntry(), 1);
+  ASSERT_FALSE(names->Document().current->Peaks.empty());
+  ASSERT_FALSE(HasStructure(names->Document().current));
+  EXPECT_EQ(NamesContextMenuItems(strip, second), NamesMenu(true, false));
+
+  names->ListsPane()->SelectTab(0);
+  CIncrementalView* list = names->NamesList();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(names->CurrentEntry(), 1);
+  const int rowHeight = list->height() / std::max(list->VisibleRows(), 1);
+  EXPECT_EQ(NamesContextMenuItems(list, QPoint(20, rowHeight * 3 / 2)), NamesMenu(false, false));
+  // Nothing on the clipboard changes behind a disabled item.
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  EXPECT_FALSE(names->OnCommand(names::kCopyStructure));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }
