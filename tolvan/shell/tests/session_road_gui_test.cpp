@@ -6,11 +6,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 
 #include "common/canvas/recording_canvas.h"
 #include "platform/files.h"
@@ -23,6 +28,7 @@
 #include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
@@ -280,6 +286,59 @@ TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
   EXPECT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
   EXPECT_EQ(HistoryItems(*tolvan.Search()->HistoryBox()), history);
   EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The desktop's end of the session ends the program as File > Exit does, also while a
+// question is open: SIGTERM, or the session manager's quit, closes the main window; the
+// question is left unanswered (the history it asked about stays) and the next start finds
+// the Spec List, the history and the window's layout as they were.
+TEST_F(SessionRoad, TheDesktopsEndOfTheSessionSavesAsExitEvenOverAQuestion) {
+  const struct {
+    const char* what;
+    std::function<void()> end;
+  } cases[] = {
+      {"SIGTERM", [] { ASSERT_EQ(::raise(SIGTERM), 0); }},
+      {"the session manager's quit",
+       [] {
+         QEvent quit(QEvent::Quit);
+         QCoreApplication::sendEvent(qApp, &quit);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(work_ / kSavedStateFile);
+    std::vector<std::string> specList;
+    std::vector<std::string> history;
+    {
+      RunningTolvan tolvan(program_, instances_, messages_);
+      ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+      ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 1));
+      tolvan.shell.FollowDesktopSessionEnd();
+      LibrarySearchFrame* search = tolvan.Search();
+      search->ComparePane()->SelectTab(1);
+      specList = SpecListNames(*tolvan.app.GetSpecList());
+      history = HistoryItems(*search->HistoryBox());
+      ASSERT_FALSE(specList.empty());
+      ASSERT_FALSE(history.empty());
+      bool asked = false;
+      WhenModal([&asked, &c](QWidget* modal) {
+        asked = qobject_cast<QMessageBox*>(modal) != nullptr;
+        c.end();
+      });
+      QTimer::singleShot(0, search, [search] { search->OnCommand(libsearch::kClearHistory); });
+      EXPECT_EQ(ExecApplicationLoop(10000), 0) << "the program ends in order";
+      EXPECT_TRUE(asked) << "the question was open";
+      EXPECT_TRUE(tolvan.Main()->Closing());
+    }
+    ASSERT_TRUE(fs::exists(work_ / kSavedStateFile));
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList);
+    EXPECT_EQ(HistoryItems(*tolvan.Search()->HistoryBox()), history) << "the question went unanswered";
+    EXPECT_EQ(tolvan.Search()->ComparePane()->CurrentTab(), 1) << "the window's layout";
+    EXPECT_TRUE(messages_.messages.empty());
+    tolvan.Close();
+  }
 }
 
 TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {
