@@ -1,5 +1,6 @@
 // Tolvan, the main program: the application object's start-up, the message loop, and the
-// shutdown once the main window has closed.
+// shutdown once the main window has closed (by File > Exit or the end of the desktop's
+// session).
 
 #include <iostream>
 #include <string>
@@ -39,7 +40,11 @@ int main(int argc, char* argv[]) {
     ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
     ConnectLibrarianWindow(shell, automation);
     ConnectApplicationCommands(shell, automation);
-    if (app.InitInstance(args)) status = QApplication::exec();
+    if (app.InitInstance(args)) {
+      // From now on the desktop's end of the session (SIGTERM included) ends it as File > Exit.
+      shell.FollowDesktopSessionEnd();
+      status = QApplication::exec();
+    }
     app.ExitInstance();
   }
   return ProgramExitStatus(status);

@@ -62,10 +62,15 @@ void QtCanvas::ApplyShapeState() {
     painter_.setPen(Qt::NoPen);
   } else {
     QPen qpen(ToQColor(pen.color));
-    // The thinnest line is one device pixel, unless the painter scales the drawing (a page
-    // laid out in screen pixels): then it is one pixel of the drawing, scaled with it.
+    // Widths are in device pixels, the thinnest line one pixel, unless the painter scales the
+    // drawing (a page laid out in screen pixels): then in pixels of the drawing, scaled with
+    // it. On a printed page a device-pixel pen is cosmetic, which prints the same and keeps
+    // its pixels where the page is shown smaller than printed: a print preview shows the
+    // printer's page shrunk to the screen, where a two-dot line of a 1200-dpi page would be a
+    // tenth of a pixel wide, which Qt paints as a faint grey trace.
     const bool scaled = painter_.worldTransform().isScaling();
     qpen.setWidth(std::max(pen.width, 1) == 1 && !scaled ? 0 : std::max(pen.width, 1));
+    qpen.setCosmetic(printer_ && !scaled);
     qpen.setCapStyle(Qt::FlatCap);
     switch (pen.style) {
       case LineStyle::kSolid: break;

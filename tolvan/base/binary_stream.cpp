@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/codepage.h"
+#include "tolvan/base/app_code_page_text.h"
 
 namespace tolvan {
 
@@ -46,21 +47,12 @@ bool ReadLimitedCount(InStream& in, uint32_t& count) {
   return true;
 }
 
-// Starts a string that the code page cannot hold, written as UTF-8 after it. In Windows-1252
-// these bytes read "ï»¿", which no name of an older file begins with before valid UTF-8.
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 InStream& ReadNarrowString(InStream& in, std::string& utf8) {
   uint32_t n = 0;
   if (!ReadLimitedCount(in, n)) return in;
   std::string raw(n, '\0');
   in.ReadBytes(raw.data(), n);  // a short read still assigns what was read
-  const std::string_view text(raw.c_str());  // up to the first zero byte
-  if (text.starts_with(kUtf8Mark) && platform::IsValidUtf8(text.substr(kUtf8Mark.size()))) {
-    utf8 = text.substr(kUtf8Mark.size());
-  } else {
-    utf8 = platform::Cp1252ToUtf8(text);
-  }
+  utf8 = AppCodePageText(raw.c_str());  // up to the first zero byte
   return in;
 }
 
@@ -103,15 +95,7 @@ OutStream& WriteStreamString(OutStream& out, std::string_view utf8) {
 InStream& ReadStreamString(InStream& in, std::string& utf8) { return ReadNarrowString(in, utf8); }
 
 OutStream& WriteStreamStringAppCP(OutStream& out, std::string_view utf8) {
-  // A text that would read as marked in Windows-1252 is marked too, so that it reads back.
-  if (const std::optional<std::string> narrow = platform::Utf8ToCp1252(utf8);
-      narrow && !std::string_view(*narrow).starts_with(kUtf8Mark)) {
-    return WriteCountedBytes(out, *narrow, kAppCPStringLimit);
-  }
-  if (!platform::IsValidUtf8(utf8)) return WriteCountedBytes(out, platform::Utf8ToCp1252Lossy(utf8), kAppCPStringLimit);
-  const std::string marked =
-      std::string(kUtf8Mark) + std::string(platform::CutUtf8(utf8, kAppCPStringLimit - kUtf8Mark.size()));
-  return WriteCountedBytes(out, marked, kAppCPStringLimit);
+  return WriteCountedBytes(out, AppCodePageBytes(utf8, kAppCPStringLimit), kAppCPStringLimit);
 }
 
 InStream& ReadStreamStringAppCP(InStream& in, std::string& utf8) { return ReadNarrowString(in, utf8); }

@@ -15,8 +15,8 @@
 // The narrow code page (AppCodePage) is Windows-1252 on this platform, for both the
 // "thread" and the "configured" string flavours; text in memory is UTF-8. A configured-flavour
 // text that Windows-1252 cannot hold (a name with a Greek letter) is written whole instead:
-// the three bytes EF BB BF, then its UTF-8. Both readers take either form, so files written
-// before in Windows-1252 alone read as they did.
+// the three bytes EF BB BF, then its UTF-8 (app_code_page_text.h). Both readers take either
+// form, so files written before in Windows-1252 alone read as they did.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "tolvan/base/app_code_page_text.h"
 #include "tolvan/search_windows/c_format.h"
 
 namespace tolvan {
@@ -34,35 +35,35 @@ std::string FileName(const std::string& utf8) {
   return bytes;
 }
 
-// A title as the file holds it: Windows-1252 without line feeds, which would end its line
-// (a CR LF pair becomes one blank). A carriage return alone stays: it reads back as itself.
-std::string FileTitle(const std::string& utf8) {
-  const std::string narrow = platform::Utf8ToCp1252Lossy(utf8);
-  std::string bytes;
-  for (size_t i = 0; i < narrow.size(); ++i) {
-    if (narrow[i] == '\r' && i + 1 < narrow.size() && narrow[i + 1] == '\n') continue;
-    bytes.push_back(narrow[i] == '\n' ? ' ' : narrow[i]);
+// A title without line feeds, which would end its line (a CR LF pair becomes one blank). A
+// carriage return alone stays: it reads back as itself.
+std::string OneLineTitle(const std::string& utf8) {
+  std::string line;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    line.push_back(utf8[i] == '\n' ? ' ' : utf8[i]);
   }
-  return bytes;
+  return line;
 }
 
-// Writes one entry's title and line end so that the reader gives the title back: a line
-// that is not the last ends with a line feed; the reader drops one carriage return before
-// the end, so a title ending in one gets another; and the title with that carriage
-// return stays within the reader's limit.
-void AppendTitleLine(std::string& out, std::string title, std::string lineEnd, bool last) {
+// Writes one entry's title (in the configured code page, AppCodePageBytes) and line end so
+// that the reader gives the title back: a line that is not the last ends with a line feed;
+// the reader drops one carriage return before the end, so a title ending in one gets
+// another; and the title with that carriage return stays within the reader's limit.
+void AppendTitleLine(std::string& out, const std::string& title, std::string lineEnd, bool last) {
   if (!last && lineEnd.find('\n') == std::string::npos) lineEnd = "\r\n";
+  std::string bytes = AppCodePageBytes(title, kMaxHistoryTitleLength);
   for (;;) {
     const bool carriageReturn = !lineEnd.empty() && lineEnd.front() == '\r';
-    if (!carriageReturn && !title.empty() && title.back() == '\r') {
+    if (!carriageReturn && !bytes.empty() && bytes.back() == '\r') {
       lineEnd.insert(0, 1, '\r');
       continue;
     }
     const size_t limit = carriageReturn ? kMaxHistoryFieldBytes : kMaxHistoryTitleLength;
-    if (title.size() <= limit) break;
-    title.resize(limit);
+    if (bytes.size() <= limit) break;
+    bytes = AppCodePageBytes(title, limit);
   }
-  out += title;
+  out += bytes;
   out += lineEnd;
 }
 
@@ -83,7 +84,7 @@ void ReadHistoryEntries(std::istream& in, History& history) {
       lineEnd.insert(0, 1, '\r');
     }
     if (history.size() < kMaxHistoryEntries) {
-      history.push_back({platform::Cp1252ToUtf8(name), platform::Cp1252ToUtf8(title), lineEnd});
+      history.push_back({platform::Cp1252ToUtf8(name), AppCodePageText(title), lineEnd});
     }
   }
 }
@@ -94,7 +95,7 @@ std::string WriteHistoryEntries(const History& history) {
     const HistoryEntry& e = history[i];
     out += FileName(e.fileName);
     out += ' ';
-    AppendTitleLine(out, FileTitle(e.title), e.lineEnd, i + 1 == history.size());
+    AppendTitleLine(out, OneLineTitle(e.title), e.lineEnd, i + 1 == history.size());
   }
   return out;
 }

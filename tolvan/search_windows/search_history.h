@@ -1,7 +1,9 @@
 #pragma once
 // The history of a search window: the hit-list files it wrote, newest first, with their
 // titles; kept in a text file of the working folder ("Library.his", "Other.his"), one line
-// per entry: the file name, one blank, the title, CR LF, in Windows-1252.
+// per entry: the file name in Windows-1252, one blank, the title in the configured code page
+// (Windows-1252, or UTF-8 after its mark for a title Windows-1252 cannot hold, as
+// app_code_page_text.h says), CR LF.
 //
 // A file is written back as it was read: every entry the reader gives is written in the
 // bytes it was read from (line ends included), so saving never changes an entry. The

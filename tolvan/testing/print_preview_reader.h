@@ -1,8 +1,10 @@
 #pragma once
-// Reads the print preview a test opens: how many pages it shows, and what its own Print
-// button writes, so that a test can hold the preview to the pages Print produces.
+// Reads the print preview a test opens: how many pages it shows, its picture, and what its
+// own Print button writes, so that a test can hold the preview to the pages Print produces.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -23,6 +25,7 @@ namespace tolvan {
 struct Previewed {
   int pages = -1;    // -1: no preview opened
   std::string text;  // of the PDF the preview's Print button wrote
+  QImage shown;      // the preview's picture as it opened, its first page in full
 };
 
 // Calls `open`, which must open the print preview; the preview's pages are counted, then its
@@ -49,6 +52,9 @@ inline Previewed ReadPreview(const std::function<void()>& open, const std::files
     }
     preview->updatePreview();
     seen.pages = preview->pageCount();
+    preview->fitInView();
+    QCoreApplication::processEvents();
+    seen.shown = preview->grab().toImage();
     std::error_code ignored;
     std::filesystem::remove(pdf, ignored);
     dialog->printer()->setOutputFormat(QPrinter::PdfFormat);

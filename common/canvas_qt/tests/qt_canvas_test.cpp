@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QSvgGenerator>
 
 #include "common/canvas_qt/qt_canvas.h"
@@ -108,6 +113,43 @@ TEST_F(QtCanvasTest, ThinnestLineScalesWithThePainter) {
     int width = 0;
     for (int x = 0; x < image.width(); ++x) width += image.pixelColor(x, 20 * scale).lightness() < 128 ? 1 : 0;
     EXPECT_EQ(width, scale) << "scaled by " << scale;
+  }
+}
+
+// A print preview records the printer's page and shows it shrunk to the screen: the lines of
+// a printed page keep their pixels there, black and as wide as the printer draws them (one
+// and two dots), and not a fraction of a pixel in faint grey.
+TEST_F(QtCanvasTest, PrintedLinesKeepTheirPixelsWhereThePageIsShownSmaller) {
+  QPicture page;
+  {
+    QPainter painter(&page);
+    QtCanvas c(painter, true);
+    c.SetPen(Pen{kBlack, 1});
+    c.DrawLine(Point{240, 120}, Point{240, 1080});
+    c.SetPen(Pen{kBlack, 2});
+    c.DrawLine(Point{960, 120}, Point{960, 1080});
+  }
+  for (const double shown : {1.0, 1.0 / 12}) {
+    SCOPED_TRACE("shown at " + std::to_string(shown));
+    QImage image(1200, 1200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.scale(shown, shown);
+      painter.drawPicture(0, 0, page);
+    }
+    const int y = static_cast<int>(600 * shown);
+    std::vector<int> dark;
+    int darkest = 255;
+    for (int x = 0; x < image.width(); ++x) {
+      const int lightness = image.pixelColor(x, y).lightness();
+      darkest = std::min(darkest, lightness);
+      if (lightness < 64) dark.push_back(x);
+    }
+    EXPECT_EQ(darkest, 0);
+    const int thin = static_cast<int>(240 * shown);
+    const int thick = static_cast<int>(960 * shown);
+    EXPECT_EQ(dark, (std::vector<int>{thin, thick - 1, thick})) << "one and two pixels, black";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
+#include "tolvan/library_search/ui/compare_display_menu.h"
 #include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
 #include "tolvan/plot/split_peaks.h"
@@ -42,34 +43,6 @@ constexpr int kTransferList = 0;
 bool HasPeaksOrStructure(const SpectrumRef& spectrum) {
   return !spectrum->Peaks.empty() || HasStructure(spectrum);
 }
-
-// A printed display: the reference, the display and the current entry in three bands a
-// quarter of an inch apart.
-class DisplayPrintJob : public PrintJob {
- public:
-  DisplayPrintJob(CSpectPlotView& reference, CTolvanView& display, CompareListView& list)
-      : reference_(reference), display_(display), list_(list) {}
-  void Begin(canvas::Canvas&, PrintInfo& info) override { info.maxPage = 1; }
-  void PrintPage(canvas::Canvas& c, PrintInfo& info) override {
-    const canvas::Rect page = info.drawRect;
-    const int gap = info.pixelsPerInch / 4;
-    const int band = (page.bottom - page.top - 2 * gap) / 3;
-    if (band <= 0) return;
-    canvas::Rect rect{page.left, page.top, page.right, page.top + band};
-    reference_.Draw(c, rect, false);
-    rect.top = rect.bottom + gap;
-    rect.bottom = rect.top + band;
-    display_.Draw(c, rect, false);
-    rect.top = rect.bottom + gap;
-    rect.bottom = page.bottom;
-    list_.DrawEntry(c, list_.Pager().Current(), rect, false);
-  }
-
- private:
-  CSpectPlotView& reference_;
-  CTolvanView& display_;
-  CompareListView& list_;
-};
 
 }  // namespace
 
@@ -137,14 +110,9 @@ CompareFrame::CompareFrame(CompareDocument& document, CompareLayout& layout, Com
     return sheet.exec() == QDialog::Accepted;
   };
   // The compare displays' context menu.
-  std::vector<CTolvanView*> displays = {subtraction_};
+  InstallCompareDisplayMenu(*subtraction_, this, [this] { return DisplayMenuCommands(true); });
   for (const CompareDisplay d : {CompareDisplay::SideBySide, CompareDisplay::HeadToTail, CompareDisplay::Difference}) {
-    displays.push_back(resultTabs_->View(d));
-  }
-  for (CTolvanView* display : displays) {
-    display->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(display, &QWidget::customContextMenuRequested, this,
-            [this, display](const QPoint& at) { ShowDisplayMenu(display, display->viewport()->mapToGlobal(at)); });
+    InstallCompareDisplayMenu(*resultTabs_->View(d), this, [this] { return DisplayMenuCommands(false); });
   }
   // Spectra dragged from a legend go to other windows; spectra dropped here go to the top.
   SpectrumDragDrop::Install(
@@ -479,18 +447,22 @@ bool CompareFrame::CopyPicture(bool colour) {
   return list_->CopyToClipboard(QRect(0, 0, client.width(), client.height() / rows), colour);
 }
 
-PrintResult CompareFrame::PrintDisplay() {
+std::unique_ptr<PrintJob> CompareFrame::MakeDisplayPrintJob() {
   CTolvanView* display = ShownDisplay();
-  if (display == nullptr) return PrintResult::kFailed;
-  DisplayPrintJob job(*referencePlot_, *display, *list_);
-  return PrintAskedFrom(job, this, printers);
+  if (display == nullptr) return nullptr;
+  // The reference above the display, the current entry below it.
+  return std::make_unique<CompareDisplayPrintJob>(
+      [this](canvas::Canvas& c, const canvas::Rect& band) { referencePlot_->Draw(c, band, false); }, *display,
+      [this](canvas::Canvas& c, const canvas::Rect& band) { list_->DrawEntry(c, list_->Pager().Current(), band, false); });
+}
+
+PrintResult CompareFrame::PrintDisplay() {
+  const std::unique_ptr<PrintJob> job = MakeDisplayPrintJob();
+  return job ? PrintAskedFrom(*job, this, printers) : PrintResult::kFailed;
 }
 
 void CompareFrame::PreviewDisplay() {
-  CTolvanView* display = ShownDisplay();
-  if (display == nullptr) return;
-  DisplayPrintJob job(*referencePlot_, *display, *list_);
-  PreviewAskedFrom(job, this);
+  if (const std::unique_ptr<PrintJob> job = MakeDisplayPrintJob()) PreviewAskedFrom(*job, this);
 }
 
 void CompareFrame::EditRangeSettings(bool anchors) {
@@ -567,28 +539,17 @@ void CompareFrame::FillListMenu(QMenu& menu) {
   AddMenuItem(menu, kProperties, QStringLiteral("&Properties"));
 }
 
+CompareDisplayMenuCommands CompareFrame::DisplayMenuCommands(bool subtraction) {
+  CompareDisplayMenuCommands commands;
+  commands.enabled = [this](unsigned id) { return IsCommandEnabled(id).value_or(false); };
+  commands.run = [this](unsigned id) { OnCommand(id); };
+  commands.neutralLoss = layout_.display.neutralLoss;
+  commands.subtraction = subtraction;
+  return commands;
+}
+
 void CompareFrame::FillDisplayMenu(QMenu& menu, bool subtraction) {
-  AddMenuItem(menu, kZoomOut, QStringLiteral("Zoom &Out"));
-  AddMenuItem(menu, kCopyColor, QStringLiteral("Copy Picture in &Color"));
-  AddMenuItem(menu, kCopyBlackAndWhite, QStringLiteral("Copy Picture in &Black and White"));
-  menu.addSeparator();
-  AddMenuItem(menu, kNeutralLoss, QStringLiteral("Neutral Loss Display"));
-  menu.actions().back()->setCheckable(true);
-  menu.actions().back()->setChecked(layout_.display.neutralLoss);
-  AddMenuItem(menu, kSetAnchors, QStringLiteral("Set Anchors"));
-  AddMenuItem(menu, kMzRange, QStringLiteral("m/&z range"));
-  if (subtraction) {
-    menu.addSeparator();
-    AddMenuItem(menu, kCopySubtraction, QStringLiteral("&Copy"));
-    AddMenuItem(menu, kSpecList, QStringLiteral("Spec List"));
-    AddMenuItem(menu, kCompareList, QStringLiteral("Compare List"));
-    AddMenuItem(menu, kInterpreter, QStringLiteral("Brenzik"));
-    AddMenuItem(menu, kLibrarySearch, QStringLiteral("&Library Search"));
-  }
-  menu.addSeparator();
-  AddMenuItem(menu, kPrint, QStringLiteral("&Print..."));
-  AddMenuItem(menu, kPrintPreview, QStringLiteral("Print Pre&view"));
-  AddMenuItem(menu, kProperties, QStringLiteral("&Properties"));
+  FillCompareDisplayMenu(menu, this, DisplayMenuCommands(subtraction));
 }
 
 void CompareFrame::ShowListMenu(const QPoint& global, int row) {
@@ -596,13 +557,6 @@ void CompareFrame::ShowListMenu(const QPoint& global, int row) {
   list_->setFocus();
   QMenu menu(this);
   FillListMenu(menu);
-  menu.exec(global);
-}
-
-void CompareFrame::ShowDisplayMenu(CTolvanView* display, const QPoint& global) {
-  display->setFocus();
-  QMenu menu(this);
-  FillDisplayMenu(menu, display == subtraction_);
   menu.exec(global);
 }
 

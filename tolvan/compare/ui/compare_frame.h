@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class CompareSubtractionView;
 class CResizedSplitter;
 class CSpectPlotView;
 class CTolvanView;
+struct CompareDisplayMenuCommands;
 
 struct CompareFrameServices {
   CompareSpectrumReader read;
@@ -126,7 +128,10 @@ class CompareFrame : public QWidget, public CompareListEvents {
   void ShowRanges();
   void UpdateCaption();
   void ShowListMenu(const QPoint& global, int row);
-  void ShowDisplayMenu(CTolvanView* display, const QPoint& global);
+  // What a compare display's menu offers and runs.
+  CompareDisplayMenuCommands DisplayMenuCommands(bool subtraction);
+  // The three bands of a printed display, of the one shown; null when none is.
+  std::unique_ptr<PrintJob> MakeDisplayPrintJob();
   void AddMenuItem(QMenu& menu, unsigned id, const QString& text);
   // Which pane a command of the menus and keys acts on: the one with the focus.
   enum class Pane { kReference, kDisplay, kSubtraction, kList };

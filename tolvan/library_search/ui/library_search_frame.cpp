@@ -243,6 +243,7 @@ void LibrarySearchFrame::BindViews() {
     if (row >= 0) SelectHitRow(row);
   };
   comparePane_->SetStepHit([this](int step) { StepHit(step < 0 ? kStepUp : kStepDown); });
+  InstallDisplayMenus();
   // The Spec List's Delete key and "Delete": its selected entries leave the list (a cut).
   CSpecListTabsWnd* specListTabs = &SpecListViews();
   specListTabs->eraseEntries = [this](std::vector<int>& entries) {

@@ -27,6 +27,7 @@ namespace tolvan {
 
 class PrinterProvider;
 class CCompareResultTabsWnd;
+class CCompareResultView;
 struct SplitPeakEntry;
 class CHistogramView;
 class HitListCommands;
@@ -259,6 +260,11 @@ class LibrarySearchFrame : public QWidget, public LibrarySearchViews {
   bool DisplaysSpecList() const;
   // The compare displays take the pair and the plots' current ranges.
   void ShowCompareRanges();
+  // The compare displays' context menu (library_search_display_menu.cpp): the Compare
+  // window's, on the pair the display shows, printed between the plots of its two spectra.
+  void InstallDisplayMenus();
+  bool IsDisplayCommandEnabled(const CCompareResultView& display, unsigned id) const;
+  void OnDisplayCommand(CCompareResultView& display, unsigned id);
 
   LibrarySearchDocument& document_;
   LibrarySearchLayout& layout_;

@@ -1,12 +1,14 @@
 #include "tolvan/names_window/ui/names_frame.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -154,8 +156,10 @@ void NamesFrame::CreatePanes() {
     StripShown() ? namesStrip_->Wheel(delta) : namesList_->Wheel(delta);
   };
   connect(listsPane_->Tabs(), &QTabWidget::currentChanged, this, [this](int index) { ListTabChanged(index); });
-  namesList_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  namesStrip_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (QWidget* view : {static_cast<QWidget*>(namesList_), static_cast<QWidget*>(namesStrip_)}) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) { ShowContextMenu(view, at); });
+  }
   // Either view's entry goes to other windows as their spectra do (Copy waits for a Paste, a
   // drag ends in a drop), and to other programs as its structure.
   for (QWidget* view : {static_cast<QWidget*>(namesList_), static_cast<QWidget*>(namesStrip_)}) {
@@ -195,6 +199,17 @@ void NamesFrame::AddMenuItem(QWidget* view, unsigned id, const QString& text) {
 void NamesFrame::AddListMenuItem(unsigned id, const QString& text) {
   AddMenuItem(namesList_, id, text);
   AddMenuItem(namesStrip_, id, text);
+}
+
+void NamesFrame::ShowContextMenu(QWidget* view, const QPoint& at) {
+  // Each item is enabled as its command can run on the entry now: an entry without a
+  // structure offers no structure commands.
+  for (QAction* action : view->actions()) {
+    if (!action->isSeparator()) action->setEnabled(IsCommandEnabled(action->data().toUInt()).value_or(false));
+  }
+  // A scroll area's request comes in its viewport's coordinates.
+  const auto* area = qobject_cast<const QAbstractScrollArea*>(view);
+  QMenu::exec(view->actions(), (area != nullptr ? area->viewport() : view)->mapToGlobal(at), nullptr, view);
 }
 
 bool NamesFrame::StripShown() const { return listsPane_->CurrentTab() == 1; }

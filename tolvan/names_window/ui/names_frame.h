@@ -152,6 +152,9 @@ class NamesFrame : public QWidget {
   // A menu item (id 0: a separator) on `view`; AddListMenuItem puts it on both views.
   void AddMenuItem(QWidget* view, unsigned id, const QString& text);
   void AddListMenuItem(unsigned id, const QString& text);
+  // The menu of `view` at `at` (in the coordinates its context-menu request gives), each
+  // item enabled as its command can run now.
+  void ShowContextMenu(QWidget* view, const QPoint& at);
   // The other tab was chosen: it shows the entry the tab left was on.
   void ListTabChanged(int index);
   bool StripShown() const;

@@ -42,6 +42,10 @@ TEST(SearchHistoryTest, ParsingCases) {
       {"title too long", "1.HLM one\r\n2.HLM " + std::string(1024, 't') + "\r\n", {{"1.HLM", "one"}}},
       {"longest title", "1.HLM " + std::string(1023, 't') + "\n", {{"1.HLM", std::string(1023, 't')}}},
       {"name without blank", "1.HLM one\r\n2.HLM", {{"1.HLM", "one"}}},
+      // Files of older runs hold Windows-1252 alone; no title of theirs began with the mark
+      // followed by valid UTF-8.
+      {"Windows-1252 that begins as the mark does", "1.HLM \xEF\xBB\xBF\xE9t\xE9\n",
+       {{"1.HLM", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9t\xC3\xA9"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.bytes), c.expected) << c.what;
 }
@@ -68,6 +72,8 @@ TEST(SearchHistoryTest, FilesReadBackAsTheyWereWritten) {
       {"title ending in a carriage return", "1.HLM a\r\r\n2.HLM \r\r", {{"1.HLM", "a\r"}, {"2.HLM", "\r"}}},
       {"blanks around the title", "1.HLM  two  blanks \r\n", {{"1.HLM", " two  blanks "}}},
       {"NUL byte in the title", std::string("1.HLM a\0b\r\n", 11), {{"1.HLM", std::string("a\0b", 3)}}},
+      {"UTF-8 after its mark", "1.HLM \xEF\xBB\xBF\xCE\xB1-\xCE\xB2 \xC3\xBCmlaut\r\n2.HLM x",
+       {{"1.HLM", "\xCE\xB1-\xCE\xB2 \xC3\xBCmlaut"}, {"2.HLM", "x"}}},
       {"Windows-1252, undefined bytes included", "1.HLM Benz\xE8ne \x80\x81\x8D\x8F\x90\x9D\r\n",
        {{"1.HLM", "Benz\xC3\xA8ne \xE2\x82\xAC\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}}},
       {"longest name", std::string(259, '7') + " t\r\n", {{std::string(259, '7'), "t"}}},
@@ -127,7 +133,20 @@ TEST(SearchHistoryTest, NewTextsAreWrittenToReadBack) {
        "1.HLM a\r\n2.HLM b\r\n3.HLM c", {{"1.HLM", "a"}, {"2.HLM", "b"}, {"3.HLM", "c"}}},
       {"title ending in a carriage return on a line feed alone", {{"1.HLM", "a\r", "\n"}}, "1.HLM a\r\r\n",
        {{"1.HLM", "a\r"}}},
-      {"character Windows-1252 cannot hold", {{"1.HLM", "\xD0\x96"}}, "1.HLM ?\r\n", {{"1.HLM", "?"}}},
+      {"letters Windows-1252 cannot hold: UTF-8 after its mark",
+       {{"1.HLM", "UNKNOWN GAMMA \xCE\xB1-\xCE\xB2 \xC3\xBCmlaut"}, {"2.HLM", "caf\xC3\xA9"}},
+       "1.HLM \xEF\xBB\xBFUNKNOWN GAMMA \xCE\xB1-\xCE\xB2 \xC3\xBCmlaut\r\n2.HLM caf\xE9\r\n",
+       {{"1.HLM", "UNKNOWN GAMMA \xCE\xB1-\xCE\xB2 \xC3\xBCmlaut"}, {"2.HLM", "caf\xC3\xA9"}}},
+      {"a line break in such a title", {{"1.HLM", "\xD0\x96\r\n\xD0\x96"}}, "1.HLM \xEF\xBB\xBF\xD0\x96 \xD0\x96\r\n",
+       {{"1.HLM", "\xD0\x96 \xD0\x96"}}},
+      {"such a title too long for its line is cut between two letters",
+       {{"1.HLM", std::string(1017, 't') + "\xCE\xB1\xCE\xB2\xCE\xB3"}},
+       "1.HLM \xEF\xBB\xBF" + std::string(1017, 't') + "\xCE\xB1\r\n", {{"1.HLM", std::string(1017, 't') + "\xCE\xB1"}}},
+      {"a title that would read as marked in Windows-1252 is marked",
+       {{"1.HLM", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9t\xC3\xA9"}},
+       "1.HLM \xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9t\xC3\xA9\r\n",
+       {{"1.HLM", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xA9t\xC3\xA9"}}},
+      {"not UTF-8 at all", {{"1.HLM", "a\xFF"}}, "1.HLM a?\r\n", {{"1.HLM", "a?"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

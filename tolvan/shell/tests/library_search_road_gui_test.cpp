@@ -15,8 +15,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QClipboard>
 #include <QComboBox>
+#include <QImage>
+#include <QMimeData>
 #include <QHeaderView>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QCoreApplication>
@@ -34,6 +38,8 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/search_options.h"
+#include "tolvan/compare/ui/compare_frame.h"
+#include "tolvan/library_search/ui/compare_display_menu.h"
 #include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
@@ -59,7 +65,9 @@
 #include "tolvan/spectrum_dialogs/ui/spectrum_info_dialog.h"
 #include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 #include "tolvan/testing/first_records.h"
+#include "tolvan/testing/context_menu.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/print_preview_reader.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 #include "tolvan/views/ui/qt_file_choices.h"
@@ -700,6 +708,118 @@ TEST_F(LibrarySearchRoad, ThePlotsAndTextsPrintOnTheWindowsPrinters) {
     const std::string printed = PdfText(file);
     EXPECT_NE(printed.find(pane.shows), std::string::npos) << printed;
   }
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The window's three compare displays have the Compare window's display menu: the pictures,
+// the neutral-loss display with its anchors, the m/z range, Print and Print Preview of the
+// display between the unknown's and the hit's plots, Properties at the displays' page, and
+// Zoom Out once a display is zoomed.
+TEST_F(LibrarySearchRoad, TheCompareDisplaysHaveTheCompareWindowsMenu) {
+  using namespace compare_display;
+  RunningTolvan tolvan(program_, instances_, messages_);
+  OpenAndSearch(tolvan);
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_FALSE(HasFailure());
+  const fs::path file = dir_ / "display.pdf";
+  int sheetPage = -1;
+  frame->runPropertySheet = [&sheetPage](LibrarySearchLayout&, int page) {
+    sheetPage = page;
+    return false;
+  };
+  QMenu compareMenu;
+  tolvan.Compare()->FillDisplayMenu(compareMenu, false);
+  std::vector<std::pair<std::string, unsigned>> compareItems;
+  for (const QAction* action : compareMenu.actions()) {
+    if (!action->isSeparator()) compareItems.emplace_back(action->text().toStdString(), action->data().toUInt());
+  }
+  const std::vector<ContextMenuItem> unzoomed = {{"Zoom &Out", kZoomOut, false},
+                                                 {"Copy Picture in &Color", kCopyColor, true},
+                                                 {"Copy Picture in &Black and White", kCopyBlackAndWhite, true},
+                                                 {"Neutral Loss Display", kNeutralLoss, true},
+                                                 {"Set Anchors", kSetAnchors, false},
+                                                 {"m/&z range", kMzRange, true},
+                                                 {"&Print...", kPrint, true},
+                                                 {"Print Pre&view", kPrintPreview, true},
+                                                 {"&Properties", kProperties, true}};
+  const std::string unknown = Name(frame->Document().unknown);
+  const std::string hit = Name(frame->Document().hitSpectrum);
+  CCompareResultTabsWnd* pane = frame->ComparePane();
+  const CompareDisplay displays[] = {CompareDisplay::SideBySide, CompareDisplay::HeadToTail, CompareDisplay::Difference};
+  for (int tab = 0; tab < 3; ++tab) {
+    CCompareResultView* view = pane->View(displays[tab]);
+    SCOPED_TRACE(view->Title());
+    pane->SelectTab(tab);
+    QCoreApplication::processEvents();
+    const QPoint middle = view->viewport()->rect().center();
+    const std::vector<ContextMenuItem> items = ContextMenuItems(view, middle);
+    EXPECT_EQ(items, unzoomed);
+    std::vector<std::pair<std::string, unsigned>> offered;
+    for (const ContextMenuItem& item : items) offered.emplace_back(item.text, item.id);
+    EXPECT_EQ(offered, compareItems) << "the Compare window's menu";
+
+    // The pictures are the display's, in colour and in black and white.
+    for (const bool colour : {true, false}) {
+      QGuiApplication::clipboard()->clear();
+      ASSERT_TRUE(ChooseFromContextMenu(view, middle, colour ? "Copy Picture in &Color" : "Copy Picture in &Black and White"));
+      const QImage copied = qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+      EXPECT_EQ(copied.size(), view->viewport()->size());
+      EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
+                view->RenderBitmapCopy(QRect(), colour).convertToFormat(QImage::Format_RGB32));
+      EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+    }
+
+    // Print, through the print dialog, prints the unknown's plot, the display and the hit's
+    // plot; Print Preview shows that page.
+    PrintIntoPdf(file);
+    fs::remove(file);
+    WhenModal([](QWidget* modal) {
+      auto* dialog = qobject_cast<QPrintDialog*>(modal);
+      ASSERT_NE(dialog, nullptr) << "Print asks through the print dialog";
+      dialog->accept();
+    });
+    ASSERT_TRUE(ChooseFromContextMenu(view, middle, "&Print..."));
+    const std::string printed = PdfText(file);
+    const Previewed seen = ReadPreview([&] { EXPECT_TRUE(ChooseFromContextMenu(view, middle, "Print Pre&view")); },
+                                       dir_ / "preview.pdf");
+    EXPECT_EQ(seen.pages, 1);
+    EXPECT_EQ(seen.text, printed);
+    const size_t title = printed.find(view->Title());
+    ASSERT_NE(title, std::string::npos) << printed;
+    EXPECT_LT(printed.find(unknown.substr(0, 12)), title) << printed;
+    EXPECT_NE(printed.find(hit.substr(0, 12), title), std::string::npos) << printed;
+
+    sheetPage = -1;
+    ASSERT_TRUE(ChooseFromContextMenu(view, middle, "&Properties"));
+    EXPECT_EQ(sheetPage, 8) << "the compare displays' page";
+  }
+
+  // The neutral-loss display from the menu: checked, with its anchors, until chosen again.
+  CCompareResultView* view = pane->View(CompareDisplay::HeadToTail);
+  pane->SelectTab(1);
+  QCoreApplication::processEvents();
+  const QPoint middle = view->viewport()->rect().center();
+  ASSERT_TRUE(ChooseFromContextMenu(view, middle, "Neutral Loss Display"));
+  EXPECT_EQ(frame->IsCommandChecked(libsearch::kNeutralLoss), true);
+  std::vector<ContextMenuItem> lossDisplay = unzoomed;
+  lossDisplay[3].checked = true;
+  lossDisplay[4].enabled = true;
+  EXPECT_EQ(ContextMenuItems(view, middle), lossDisplay);
+  ASSERT_TRUE(ChooseFromContextMenu(view, middle, "Neutral Loss Display"));
+  EXPECT_EQ(frame->IsCommandChecked(libsearch::kNeutralLoss), false);
+
+  // A zoomed display offers Zoom Out, which gives every pane its whole window again.
+  PlotRange upper = view->FirstRange();
+  upper.mzMax = (upper.mzMin + upper.mzMax) / 2;
+  upper.zoomed = true;
+  frame->OnDisplayRangeChanged(upper, view->SecondRange());
+  ASSERT_TRUE(view->FirstRange().zoomed);
+  std::vector<ContextMenuItem> zoomed = unzoomed;
+  zoomed[0].enabled = true;
+  EXPECT_EQ(ContextMenuItems(view, middle), zoomed);
+  ASSERT_TRUE(ChooseFromContextMenu(view, middle, "Zoom &Out"));
+  EXPECT_FALSE(view->FirstRange().zoomed || view->SecondRange().zoomed);
+  EXPECT_FALSE(frame->UnknownPlot()->Range().zoomed || frame->HitPlot()->Range().zoomed);
   EXPECT_TRUE(messages_.messages.empty());
 }
 

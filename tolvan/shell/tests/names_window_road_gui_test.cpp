@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDrag>
 #include <QImage>
 #include <QMenu>
@@ -18,6 +17,7 @@
 
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/name_list_browsing.h"
+#include "tolvan/engine_client/spectrum_structure.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
@@ -29,6 +29,7 @@
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/testing/context_menu.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/print_preview_reader.h"
 #include "tolvan/views/ui/spectrum_drag_drop.h"
@@ -39,28 +40,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Chooses `text` in the context menu `view` shows on a right click at `at`; false when the
-// menu lacks it.
-bool ChooseFromContextMenu(QWidget* view, QPoint at, const QString& text) {
-  bool found = false;
-  QTimer::singleShot(0, view, [&found, text] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions()) {
-      if (action->text() == text) chosen = action;
-    }
-    menu->close();
-    found = chosen != nullptr;
-    if (chosen != nullptr) chosen->trigger();
-  });
-  // A scroll area hears the mouse's requests through its viewport.
-  auto* area = qobject_cast<QAbstractScrollArea*>(view);
-  QWidget* target = area != nullptr ? area->viewport() : view;
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-  QApplication::sendEvent(target, &event);
-  QCoreApplication::processEvents();
-  return found;
+// The menu of the names list and of the strip (which prints too) on an entry with a
+// structure or without; the structure commands are on only with one.
+std::vector<ContextMenuItem> NamesMenu(bool strip, bool structure) {
+  using namespace names;
+  std::vector<ContextMenuItem> items = {{"&Copy", kCopy, true},
+                                        {"&Export Selected", kExportSelected, true},
+                                        {"Spec List", kSendToSpecList, true},
+                                        {"Compare List", kSendToCompareList, true},
+                                        {"Brenzik", kRunBrenzik, true},
+                                        {"Copy Structure to Clipboard", kCopyStructure, structure},
+                                        {"Default Structure Editor", kSendToDrawingProgram, structure},
+                                        {"&Library Search", kLibrarySearch, true},
+                                        {"Structure Similarity Search", kStructureSimilaritySearch, true},
+                                        {"&Properties", kProperties, true}};
+  if (strip) items.insert(items.end(), {{"&Print...", kPrint, true}, {"Print Pre&view", kPrintPreview, true}});
+  return items;
 }
 
 // A press at `at` in `target` and a move right: the spectra the drag carried, and the
@@ -136,10 +131,12 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   names->GetLayout(layout);
   EXPECT_EQ(layout.spectrumTab, 1) << "the Plot tab is saved as the one shown";
 
+  EXPECT_EQ(ContextMenuItems(strip, third), NamesMenu(true, true));
+
   // Copy: the entry's spectrum waits in transfer list 0 for a Paste; other programs get its
   // structure as a MOL file and the cell's picture.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  ASSERT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("&Copy")));
+  ASSERT_TRUE(ChooseFromContextMenu(strip, third, "&Copy"));
   EXPECT_EQ(SpectrumTransferList(0), std::vector<SpectrumLocator>{entry->Locator});
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   ASSERT_TRUE(copied->hasFormat(QString::fromLatin1(kMolFileMimeType)));
@@ -174,7 +171,7 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
     ++printDialogs;
     dialog->accept();
   });
-  ASSERT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("&Print...")));
+  ASSERT_TRUE(ChooseFromContextMenu(strip, third, "&Print..."));
   EXPECT_EQ(printDialogs, 1);
   ASSERT_TRUE(fs::exists(pdf_));
   const std::string printed = PdfText(pdf_);
@@ -186,7 +183,7 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
 
   // Print Preview shows the page Print wrote; its own print, into the file its print dialog
   // chose, is told as Print's is, and that file is where prints go from then on.
-  const auto preview = [&] { EXPECT_TRUE(ChooseFromContextMenu(strip, third, QStringLiteral("Print Pre&view"))); };
+  const auto preview = [&] { EXPECT_TRUE(ChooseFromContextMenu(strip, third, "Print Pre&view")); };
   const fs::path previewed = dir_ / "preview.pdf";
   const Previewed seen = ReadPreview(preview, previewed);
   EXPECT_EQ(seen.pages, PdfPageCount(printed));
@@ -205,6 +202,42 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   EXPECT_TRUE(formats.contains(QString::fromLatin1(kSpectraMimeType)));
   EXPECT_TRUE(formats.contains(QString::fromLatin1(kMolFileMimeType))) << "the list's drag carries the structure";
   EXPECT_EQ(names->CurrentEntry(), 0);
+  EXPECT_EQ(ContextMenuItems(list, QPoint(20, rowHeight / 2)), NamesMenu(false, true));
+  EXPECT_TRUE(messages_.messages.empty());
+  tolvan.Close();
+}
+
+// The main library of public MSP spectra, which come without structures.
+class NamesWithoutStructuresRoad : public RoadFixture {};
+
+// On an entry without a structure the strip's and the list's menus offer no structure
+// commands (nothing to copy, nothing to edit); the rest act on it as on any entry.
+TEST_F(NamesWithoutStructuresRoad, TheMenusOfAnEntryWithoutAStructureOfferNoStructureCommands) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::Names));
+  NamesFrame* names = tolvan.Names();
+  names->ListsPane()->SelectTab(1);
+  CIncrementalStructsView* strip = names->NamesStrip();
+  QCoreApplication::processEvents();
+  ASSERT_GE(strip->Grid().Grid().Page(), 2);
+  const QPoint second = strip->GetItemRect(1).center();
+  QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, second);
+  ASSERT_EQ(names->CurrentEntry(), 1);
+  ASSERT_FALSE(names->Document().current->Peaks.empty());
+  ASSERT_FALSE(HasStructure(names->Document().current));
+  EXPECT_EQ(ContextMenuItems(strip, second), NamesMenu(true, false));
+
+  names->ListsPane()->SelectTab(0);
+  CIncrementalView* list = names->NamesList();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(names->CurrentEntry(), 1);
+  const int rowHeight = list->height() / std::max(list->VisibleRows(), 1);
+  EXPECT_EQ(ContextMenuItems(list, QPoint(20, rowHeight * 3 / 2)), NamesMenu(false, false));
+  // Nothing on the clipboard changes behind a disabled item.
+  QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+  EXPECT_FALSE(names->OnCommand(names::kCopyStructure));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
   EXPECT_TRUE(messages_.messages.empty());
   tolvan.Close();
 }

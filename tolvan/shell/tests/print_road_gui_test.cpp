@@ -2,7 +2,8 @@
 // builder made from public SD records, with their structures), through the print dialog the
 // user meets at print time, into a PDF file as on a machine without a printer: the hit report
 // prints the hit's structure in its own band, a plot's "Print..." goes through the same
-// dialog, Cancel prints nothing, and every print says where it went.
+// dialog, Cancel prints nothing, every print says where it went, and the print preview draws
+// a plot's lines as the printed page does.
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include "tolvan/spectrum_dialogs/ui/print_report_dialog.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
+#include "tolvan/testing/print_preview_reader.h"
 
 namespace tolvan {
 
@@ -96,6 +98,52 @@ std::vector<std::string> PdfPages(const fs::path& pdf) {
   // pdftotext ends the last page with a form feed too.
   if (!pages.empty() && pages.back().find_first_not_of(" \n") == std::string::npos) pages.pop_back();
   return pages;
+}
+
+// What a picture of a page holds of lines: its dark pixels, and the longest run of them down
+// one column (a spectrum's tallest stick).
+struct PageInk {
+  int dark = 0;
+  int longestColumn = 0;
+};
+
+PageInk InkOf(const QImage& page) {
+  PageInk ink;
+  for (int x = 0; x < page.width(); ++x) {
+    int run = 0;
+    for (int y = 0; y < page.height(); ++y) {
+      const bool dark = qGray(page.pixel(x, y)) < 128;
+      ink.dark += dark ? 1 : 0;
+      run = dark ? run + 1 : 0;
+      ink.longestColumn = std::max(ink.longestColumn, run);
+    }
+  }
+  return ink;
+}
+
+// The white sheet of a print preview's picture, less a pixel all round (the gray around it
+// and the sheet's shadow left out); empty when there is none.
+QRect SheetOf(const QImage& preview) {
+  QRect sheet;
+  for (int y = 0; y < preview.height(); ++y) {
+    for (int x = 0; x < preview.width(); ++x) {
+      if (preview.pixel(x, y) == qRgb(255, 255, 255)) sheet |= QRect(x, y, 1, 1);
+    }
+  }
+  return sheet.adjusted(1, 1, -1, -1);
+}
+
+// Page 1 of a PDF as poppler renders it, `size` pixels large; null when pdftoppm fails.
+QImage RenderedPage(const fs::path& pdf, QSize size) {
+  const fs::path png = pdf.parent_path() / "rendered";
+  QProcess tool;
+  tool.start(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-scale-to-x"), QString::number(size.width()), QStringLiteral("-scale-to-y"),
+              QString::number(size.height()), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+              QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+              QString::fromStdString(pdf.string()), QString::fromStdString(png.string())});
+  if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return {};
+  return QImage(QString::fromStdString(png.string() + ".png"));
 }
 
 class PrintRoad : public StructureLibraryRoad {
@@ -241,6 +289,31 @@ TEST_F(PrintRoad, APlotPrintsThroughThePrintDialogAndCancelPrintsNothing) {
   ASSERT_TRUE(fs::exists(pdf_));
   EXPECT_NE(PdfText(pdf_).find("Unknown 1"), std::string::npos) << "the plot's caption";
   EXPECT_EQ(tolvan.Main()->StatusText().toStdString(), "Printed to the file " + pdf_.string() + ".");
+  tolvan.Close();
+}
+
+// Print Preview shows a plot's page as it prints: the hit's sticks and its structure's bonds
+// black and whole, as the printed page renders them, not as faint gray traces.
+TEST_F(PrintRoad, ThePreviewShowsAPlotsLinesAsThePrintedPageDoes) {
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, unknown_, 1));
+  CSpectPlotView* plot = tolvan.Search()->HitSplitter()->Plot();
+  ASSERT_FALSE(plot->Spectrum()->Structure.empty()) << "the hit's plot shows its structure";
+  const fs::path printed = dir_ / "previewed.pdf";
+  const Previewed seen = ReadPreview([plot] { plot->PrintPreview(); }, printed);
+  ASSERT_EQ(seen.pages, 1);
+  ASSERT_EQ(PdfPageCount(seen.text), 1);
+  const QRect sheet = SheetOf(seen.shown);
+  ASSERT_GT(sheet.height(), 200) << "the preview shows the page";
+  const QImage page = RenderedPage(printed, sheet.size());
+  ASSERT_FALSE(page.isNull()) << "pdftoppm renders the printed page";
+  const PageInk previewInk = InkOf(seen.shown.copy(sheet));
+  const PageInk printedInk = InkOf(page);
+  ASSERT_GT(printedInk.longestColumn, sheet.height() / 5) << "the tallest stick of the printed page";
+  EXPECT_GE(previewInk.longestColumn, printedInk.longestColumn * 9 / 10) << "the tallest stick, whole";
+  EXPECT_GE(previewInk.dark, printedInk.dark * 8 / 10) << "every line drawn";
+  EXPECT_LE(previewInk.dark, printedInk.dark * 3) << "no line thicker than a few pixels";
   tolvan.Close();
 }
 

@@ -5,11 +5,17 @@
 // layouts back while the program runs.
 
 #include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 
 #include "common/canvas/recording_canvas.h"
 #include "platform/files.h"
@@ -22,6 +28,7 @@
 #include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/library_search/ui/compare_views.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
@@ -245,13 +252,22 @@ TEST_F(SessionRoad, AStructureHeldInMemorySurvivesRunsThatEndWithoutSaving) {
   }
 }
 
+// The items of a search window's history box, as the user reads them.
+std::vector<std::string> HistoryItems(const QComboBox& box) {
+  std::vector<std::string> items;
+  for (int i = 0; i < box.count(); ++i) items.push_back(box.itemText(i).toStdString());
+  return items;
+}
+
 // Names the user gave, with letters Windows-1252 has and letters it has not, come back
-// whole in the Spec List, in the searched unknown's hit list and in the Compare list.
+// whole in the Spec List, in the searched unknown's hit list, in the Compare list and in the
+// Lib. Search window's history box.
 TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
   const std::vector<std::string> names = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
                                           "Unknown 3 caf\u00e9 \u0416"};
   const fs::path file = dir_ / "named.msp";
   testing_support::WriteTextFile(file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text, names));
+  std::vector<std::string> history;
   {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
@@ -259,14 +275,70 @@ TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
     ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
     ASSERT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
     ASSERT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+    history = HistoryItems(*tolvan.Search()->HistoryBox());
     tolvan.Close();
   }
+  ASSERT_EQ(history, (std::vector<std::string>{"1. " + names[0]}));
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
   EXPECT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
   EXPECT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
+  EXPECT_EQ(HistoryItems(*tolvan.Search()->HistoryBox()), history);
   EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The desktop's end of the session ends the program as File > Exit does, also while a
+// question is open: SIGTERM, or the session manager's quit, closes the main window; the
+// question is left unanswered (the history it asked about stays) and the next start finds
+// the Spec List, the history and the window's layout as they were.
+TEST_F(SessionRoad, TheDesktopsEndOfTheSessionSavesAsExitEvenOverAQuestion) {
+  const struct {
+    const char* what;
+    std::function<void()> end;
+  } cases[] = {
+      {"SIGTERM", [] { ASSERT_EQ(::raise(SIGTERM), 0); }},
+      {"the session manager's quit",
+       [] {
+         QEvent quit(QEvent::Quit);
+         QCoreApplication::sendEvent(qApp, &quit);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(work_ / kSavedStateFile);
+    std::vector<std::string> specList;
+    std::vector<std::string> history;
+    {
+      RunningTolvan tolvan(program_, instances_, messages_);
+      ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+      ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, spectra_, 1));
+      tolvan.shell.FollowDesktopSessionEnd();
+      LibrarySearchFrame* search = tolvan.Search();
+      search->ComparePane()->SelectTab(1);
+      specList = SpecListNames(*tolvan.app.GetSpecList());
+      history = HistoryItems(*search->HistoryBox());
+      ASSERT_FALSE(specList.empty());
+      ASSERT_FALSE(history.empty());
+      bool asked = false;
+      WhenModal([&asked, &c](QWidget* modal) {
+        asked = qobject_cast<QMessageBox*>(modal) != nullptr;
+        c.end();
+      });
+      QTimer::singleShot(0, search, [search] { search->OnCommand(libsearch::kClearHistory); });
+      EXPECT_EQ(ExecApplicationLoop(10000), 0) << "the program ends in order";
+      EXPECT_TRUE(asked) << "the question was open";
+      EXPECT_TRUE(tolvan.Main()->Closing());
+    }
+    ASSERT_TRUE(fs::exists(work_ / kSavedStateFile));
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList);
+    EXPECT_EQ(HistoryItems(*tolvan.Search()->HistoryBox()), history) << "the question went unanswered";
+    EXPECT_EQ(tolvan.Search()->ComparePane()->CurrentTab(), 1) << "the window's layout";
+    EXPECT_TRUE(messages_.messages.empty());
+    tolvan.Close();
+  }
 }
 
 TEST_F(SessionRoad, ADamagedStateFileIsReportedOnceAndTheListsStartEmpty) {

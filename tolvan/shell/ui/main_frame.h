@@ -91,6 +91,8 @@ class CMainFrame : public QMainWindow {
 
   // What closing saves (settings, layouts, the session); runs while "Saving..." shows.
   void SetSaveOnClose(std::function<void()> save) { saveOnClose_ = std::move(save); }
+  // The window has begun to close (and saved what closing saves).
+  bool Closing() const { return closing_; }
 
   // Runs when the program becomes the active application (true) or stops being it (false):
   // the automation check and the Names window's typing timer follow it.

@@ -14,6 +14,7 @@
 #include "corvash/corvash_companions.h"
 #include "corvash/corvash_ui.h"
 #include "platform/single_instance.h"
+#include "platform/termination_signal.h"
 #include "platform/utf16.h"
 #include "tolvan/base/search_type.h"
 #include "tolvan/base/show_message.h"

@@ -24,6 +24,7 @@
 
 namespace platform {
 class SingleInstance;
+class TerminationSignal;
 }
 
 namespace desktop {
@@ -62,6 +63,18 @@ class QtTolvanShell {
   // The program's help (F1, the Help buttons, Help Topics); null before start-up made the
   // main window.
   desktop::ProgramHelp* Help() const { return help_.get(); }
+
+  // The desktop's orderly ends of the running program; main() follows them once start-up is
+  // done. SIGTERM (a log-out, a shut-down, `kill`) and the end of the program that the
+  // session manager asks for close the main window as File > Exit does, so the settings,
+  // the layouts and the session are saved; the session manager's request to save them
+  // first saves the same without closing, as the session may still go on. Nothing is asked
+  // on the way, and a question or dialog open then ends with the program unanswered, as if
+  // cancelled, so that no question can hold up the end of a session.
+  void FollowDesktopSessionEnd();
+  // The main window closes as File > Exit closes it, once the engine is done with the
+  // command it is running; nothing when it is closing already.
+  void CloseAsExit();
 
  private:
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
@@ -107,6 +120,7 @@ class QtTolvanShell {
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<desktop::ProgramHelp> help_;
   std::unique_ptr<SettingsKeeper> settingsKeeper_;
+  std::unique_ptr<platform::TerminationSignal> termination_;
   bool mainFrameShown_ = false;  // shown by start-up or later, in whatever state
   QtEngineUiHooks hooks_;
   LibrarySearchSheetServices librarySearch_;
