@@ -288,6 +288,29 @@ class LibraryReferencesRoad : public RoadFixture {
     return -1;
   }
 
+  // What `command` exports through the export dialog, answered with `file` and "Include
+  // Synonyms" as `ticked`: the file's text, empty when none was written.
+  static std::string ExportTo(const fs::path& file, bool ticked, const std::function<void()>& command) {
+    WhenModal([file, ticked](QWidget* modal) {
+      auto* dialog = dynamic_cast<CDlgExport*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SynonymsBox()->setChecked(ticked);
+      dialog->selectFile(QString::fromStdString(file.string()));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    command();
+    return platform::ReadWholeFile(file).value_or(std::string());
+  }
+
+  // The hit list menu's "Export Selected".
+  static void ExportSelectedHits(LibrarySearchFrame& search) {
+    QMenu menu;
+    search.FillHitListMenu(menu);
+    for (QAction* action : menu.actions()) {
+      if (action->text() == QStringLiteral("&Export Selected")) action->trigger();
+    }
+  }
+
   // The number the last dead-references warning gave; -1 when there was none.
   int DeadReferencesReported() const {
     for (auto it = messages_.messages.rbegin(); it != messages_.messages.rend(); ++it) {
@@ -793,29 +816,13 @@ TEST_F(LibraryReferencesRoad, ExportWritesTheSynonymsOnlyWhenTheBoxIsTicked) {
   const int hit = RowOf(search.Document().hitList, context.libraries, "synlib", named[0]);
   ASSERT_GE(hit, 0);
 
-  const auto exportTo = [&](const fs::path& file, bool ticked, const std::function<void()>& command) {
-    WhenModal([file, ticked](QWidget* modal) {
-      auto* dialog = dynamic_cast<CDlgExport*>(modal);
-      ASSERT_NE(dialog, nullptr);
-      dialog->SynonymsBox()->setChecked(ticked);
-      dialog->selectFile(QString::fromStdString(file.string()));
-      static_cast<QDialog*>(dialog)->accept();
-    });
-    command();
-    const std::optional<std::string> written = platform::ReadWholeFile(file);
-    return written.value_or(std::string());
-  };
   const std::function<void()> fromSpecList = [&] {
     SelectEntries(tolvan, named);
     ASSERT_TRUE(tolvan.Librarian()->OnCommand(speclist::kExportSelected));
   };
   const std::function<void()> fromHitList = [&] {
     search.HitNames()->SelectOnly(hit);
-    QMenu menu;
-    search.FillHitListMenu(menu);
-    for (QAction* action : menu.actions()) {
-      if (action->text() == QStringLiteral("&Export Selected")) action->trigger();
-    }
+    ExportSelectedHits(search);
   };
   struct Case {
     const char* file;
@@ -826,7 +833,7 @@ TEST_F(LibraryReferencesRoad, ExportWritesTheSynonymsOnlyWhenTheBoxIsTicked) {
   for (const Case& c :
        {Case{"list-with.msp", true, &fromSpecList, 2}, Case{"list-without.msp", false, &fromSpecList, 2},
         Case{"hit-with.msp", true, &fromHitList, 1}, Case{"hit-without.msp", false, &fromHitList, 1}}) {
-    const std::string written = exportTo(dir_ / c.file, c.ticked, *c.command);
+    const std::string written = ExportTo(dir_ / c.file, c.ticked, *c.command);
     std::vector<ImportFileItem> items;
     EXPECT_EQ(ScanImportFile(context, (dir_ / c.file).string(), items), static_cast<int32_t>(c.spectra)) << c.file;
     if (c.ticked) {
@@ -902,19 +909,7 @@ TEST_F(LibraryReferencesRoad, ExportWithoutSynonymsKeepsEveryOtherField) {
     EXPECT_GE(hit, 0) << library;
     if (hit < 0) return std::string();
     search.HitNames()->SelectOnly(hit);
-    WhenModal([file, ticked](QWidget* modal) {
-      auto* dialog = dynamic_cast<CDlgExport*>(modal);
-      ASSERT_NE(dialog, nullptr);
-      dialog->SynonymsBox()->setChecked(ticked);
-      dialog->selectFile(QString::fromStdString(file.string()));
-      static_cast<QDialog*>(dialog)->accept();
-    });
-    QMenu menu;
-    search.FillHitListMenu(menu);
-    for (QAction* action : menu.actions()) {
-      if (action->text() == QStringLiteral("&Export Selected")) action->trigger();
-    }
-    return platform::ReadWholeFile(file).value_or(std::string());
+    return ExportTo(file, ticked, [&search] { ExportSelectedHits(search); });
   };
 
   const MspLines given = ReadMspLines(record);
