@@ -102,6 +102,15 @@ class HandOver : public ::testing::Test {
     }
     return later.exitCode();
   }
+  // Starts `user` as a Brenzik the user starts and waits until its server answers.
+  void StartUsersBrenzik(QProcess& user) {
+    user.start(QStringLiteral(BRENZIK_PROGRAM), {});
+    ASSERT_TRUE(user.waitForStarted(10000));
+    ASSERT_TRUE(WaitForLog("started by the user")) << Log();
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (Ask(automation::app_member::kName).value.text != "Brenzik 1.0" && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(100ms);
+  }
   automation::Reply Ask(int32_t member) {
     automation::AutomationConnection c;
     if (!c.Connect(automation::ServerSocketPath(dir_ / "run"), 5000)) return {};
@@ -144,13 +153,7 @@ TEST_F(HandOver, AnInterpreterTheUserStartedTakesTheCompoundAndStays) {
   ASSERT_TRUE(ReadLabelledCompound(sdf, owned, name));
 
   QProcess user;
-  user.start(QStringLiteral(BRENZIK_PROGRAM), {});
-  ASSERT_TRUE(user.waitForStarted(10000));
-  ASSERT_TRUE(WaitForLog("started by the user")) << Log();
-  // Listening once it answers.
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (Ask(automation::app_member::kName).value.text != "Brenzik 1.0" && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(100ms);
+  ASSERT_NO_FATAL_FAILURE(StartUsersBrenzik(user));
 
   ASSERT_EQ(RunUpBrenzik(&owned.record, u"From Tolvan"), 1);
   ASSERT_TRUE(WaitForLog("received From Tolvan")) << Log();
@@ -196,12 +199,7 @@ TEST_F(HandOver, TheIsotopeCalculatorAloneShowsNoMainWindowAndALaterStartOpensIt
 // front of its main window, and ends.
 TEST_F(HandOver, ALaterCalculatorStartOpensItInTheRunningBrenzik) {
   QProcess user;
-  user.start(QStringLiteral(BRENZIK_PROGRAM), {});
-  ASSERT_TRUE(user.waitForStarted(10000));
-  ASSERT_TRUE(WaitForLog("started by the user")) << Log();
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (Ask(automation::app_member::kName).value.text != "Brenzik 1.0" && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(100ms);
+  ASSERT_NO_FATAL_FAILURE(StartUsersBrenzik(user));
 
   EXPECT_EQ(LaterCalculatorStart("C8H10N4O2"), 0);
   ASSERT_TRUE(WaitForLog("isotope calculator opened on C8H10N4O2\n")) << Log();
