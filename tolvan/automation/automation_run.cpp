@@ -111,7 +111,9 @@ void TolvanAutomation::RunAutoImport() {
       }
       std::string noProgram;
       if (const auto command = ReadThirdPartyCommand(context_.workFolder, request->spectraPath, &noProgram)) {
-        host_.StartProgram(*command);
+        if (std::string why; !host_.StartProgram(*command, &why)) {
+          LogAutomation(log_, "the program that " + std::string(kThirdPartyFile) + " names did not start: " + why);
+        }
       } else if (!noProgram.empty()) {
         LogAutomation(log_, noProgram);
       }

@@ -34,8 +34,11 @@ class AutomationHost {
   // "Switch to Caller": the caller's window comes to the front.
   virtual void SwitchToCaller(uint32_t callerWindow) { (void)callerWindow; }
   // Starts a program with its arguments (no shell) and the files they name held open for
-  // it (platform::StartDetachedProgram); the outcome is not looked at.
-  virtual void StartProgram(const platform::ProgramStart& start) { (void)start; }
+  // it (platform::StartDetachedProgram); false, with the reason in `why`, when it could not.
+  virtual bool StartProgram(const platform::ProgramStart& start, std::string* why) {
+    (void)start, (void)why;
+    return true;
+  }
   // The interactive import's dialogs (selection, overwrite question, progress).
   virtual SpectrumImportUi& ImportUi() { return defaultUi_; }
   // The Librarian window's part of an import.

@@ -773,7 +773,10 @@ class RecordingHost : public AutomationHost {
   void SetWaitCursor(bool on) override { calls.push_back(on ? "wait on" : "wait off"); }
   void ShowLibrarySearchWindow() override { calls.push_back("lib search"); }
   void SwitchToCaller(uint32_t window) override { calls.push_back("caller " + std::to_string(window)); }
-  void StartProgram(const platform::ProgramStart& start) override { started.push_back(start.argv); }
+  bool StartProgram(const platform::ProgramStart& start, std::string*) override {
+    started.push_back(start.argv);
+    return true;
+  }
   SpectrumImportUi& ImportUi() override { return ui; }
   std::vector<std::string> calls;
   std::vector<std::vector<std::string>> started;
@@ -1053,9 +1056,9 @@ TEST_F(WorkingFolderFiles, AnswersFollowNoLink) {
 // Starts the programs the automation asks for as the desktop does.
 class SpawningHost : public RecordingHost {
  public:
-  void StartProgram(const platform::ProgramStart& start) override {
-    RecordingHost::StartProgram(start);
-    platform::StartDetachedProgram(start);
+  bool StartProgram(const platform::ProgramStart& start, std::string* why) override {
+    RecordingHost::StartProgram(start, why);
+    return platform::StartDetachedProgram(start, why);
   }
 };
 
@@ -1104,6 +1107,9 @@ TEST_F(WorkingFolderFiles, ThirdPartyScriptChecked) {
            " may be written by other users"},
       {"script_of_the_users_own_folder", mine_ / "after.sh", 0755, "/bin/sh " + (mine_ / "after.sh").string(), ran, ""},
       {"file_to_make_in_the_users_own_folder", {}, 0, "/usr/bin/touch " + (mine_ / "x").string(), mine_ / "x", ""},
+      // Passes every check but cannot be run: the start's failure is in the log.
+      {"program_that_cannot_run", mine_ / "after.sh", 0644, (mine_ / "after.sh").string(), ran,
+       "did not start: cannot start " + (mine_ / "after.sh").string() + ": cannot run it (Permission denied)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -1121,6 +1127,11 @@ TEST_F(WorkingFolderFiles, ThirdPartyScriptChecked) {
     automation.startFlags = kStartAutomation;
     automation.RunAutoImport();
     EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n") << LogText();
+    if (c.reason.starts_with("did not start")) {
+      EXPECT_EQ(host.started.size(), 1u);
+      EXPECT_TRUE(Logged("the program that THIRDPARTY.MSD names " + c.reason)) << LogText();
+      continue;
+    }
     if (!c.reason.empty()) {
       EXPECT_TRUE(host.started.empty());
       EXPECT_TRUE(Logged("the program that THIRDPARTY.MSD names is not started: the argument " + c.reason)) << LogText();

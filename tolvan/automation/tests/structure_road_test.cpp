@@ -180,7 +180,7 @@ TEST_F(StructureRoad, MolStartLoadsTheFirstStructure) {
   struct Host : AutomationHost {
     void SetWaitCursor(bool) override {}
     void ShowLibrarySearchWindow() override { ++shown; }
-    void StartProgram(const platform::ProgramStart&) override {}
+    bool StartProgram(const platform::ProgramStart&, std::string*) override { return true; }
     int shown = 0;
   } host;
   RecordingMessageSink log;

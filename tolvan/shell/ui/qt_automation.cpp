@@ -45,7 +45,9 @@ void QtAutomationHost::ShowLibrarySearchWindow() {
   if (showMainWindow) showMainWindow();
 }
 
-void QtAutomationHost::StartProgram(const platform::ProgramStart& start) { platform::StartDetachedProgram(start); }
+bool QtAutomationHost::StartProgram(const platform::ProgramStart& start, std::string* why) {
+  return platform::StartDetachedProgram(start, why);
+}
 
 void QtAutomationHost::SwitchToCaller(uint32_t callerWindow) { SwitchToCallerWindow(callerWindow); }
 

@@ -31,7 +31,7 @@ class QtAutomationHost : public AutomationHost {
  public:
   void SetWaitCursor(bool on) override;
   void ShowLibrarySearchWindow() override;
-  void StartProgram(const platform::ProgramStart& start) override;
+  bool StartProgram(const platform::ProgramStart& start, std::string* why) override;
   void SwitchToCaller(uint32_t callerWindow) override;
   SpectrumImportUi& ImportUi() override;
   void ClearLibrarianRows() override {
