@@ -238,24 +238,32 @@ std::optional<OpenedFile> OpenArgumentFile(const std::filesystem::path& named, s
 // would lie in, and the program would then open theirs: that folder (the nearest one that
 // exists) must be writable by neither group nor others, a sticky bit notwithstanding (it
 // keeps others from replacing a file, not from making one first), and lie in a chain no
-// other user can change.
-bool IsMissingFileOfUser(const std::filesystem::path& named, std::string* error) {
+// other user can change. What was judged is that folder's real path; the path as written
+// may reach it through a link that lies in a folder others may write, and the program would
+// follow that link again at its start, wherever it then points. So the file is handed over
+// as the real folder and the missing rest, which no other user can re-point, whenever the
+// two differ; nullopt with the reason in `error` when the file may not be handed over.
+std::optional<std::filesystem::path> MissingFileOfUser(const std::filesystem::path& named, std::string* error) {
   std::error_code ec;
   std::filesystem::path folder = named.parent_path();
-  while (folder.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec)))
+  std::filesystem::path rest = named.filename();
+  while (folder.has_relative_path() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec))) {
+    rest = folder.filename() / rest;
     folder = folder.parent_path();
+  }
   const std::filesystem::path real = std::filesystem::canonical(folder, ec);
   struct stat st {};
   if (ec || ::stat(real.c_str(), &st) != 0) {
     SetError(error, "cannot examine " + folder.string() + ": " + (ec ? ec.message() : std::strerror(errno)));
-    return false;
+    return std::nullopt;
   }
   if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     SetError(error, "there is no such file yet, and " + NamedWithRealPath(folder, real) +
                         " may be written by other users, who could put a file of theirs there");
-    return false;
+    return std::nullopt;
   }
-  return IsPrivateFolderChain(real, error);
+  if (!IsPrivateFolderChain(real, error)) return std::nullopt;
+  return real == folder ? named : real / rest;
 }
 
 // A word the program takes as an option, not as a file.
@@ -290,7 +298,12 @@ std::optional<HandedArguments> ArgumentFilesOfUserOrSystem(const std::vector<std
     std::string why;
     bool allowed = true;
     if (!std::filesystem::exists(status)) {
-      allowed = IsOptionWord(argument) || IsMissingFileOfUser(named, &why);
+      if (IsOptionWord(argument)) continue;
+      const std::optional<std::filesystem::path> missing = MissingFileOfUser(named, &why);
+      allowed = missing.has_value();
+      // A word as written stays as it is when it reaches the judged folder without a link:
+      // it may be no file name at all (a mode, a text) that the program takes as it is.
+      if (allowed && *missing != named) handed.words.back() = missing->string();
     } else if (std::filesystem::is_directory(named, ec)) {
       const std::filesystem::path real = std::filesystem::canonical(named, ec);
       allowed = !ec && IsPrivateFolderChain(real, &why);

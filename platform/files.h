@@ -99,8 +99,11 @@ struct HandedArguments {
 // word becomes its real path. A word that names nothing may name a file by the time the
 // program opens it: unless it is an option (it starts with '-'), it passes only when the
 // folder it would lie in (the nearest that exists) may be written by neither group nor
-// others, sticky or not, and lies in a chain IsPrivateFolderChain accepts. Other words pass
-// as they are. nullopt with the reason in `error` when a word may not be handed.
+// others, sticky or not, and lies in a chain IsPrivateFolderChain accepts; when the word
+// reaches that folder through a link (which a link in a folder others may write lets them
+// re-point before the program follows it), it becomes the folder's real path and the rest.
+// Other words pass as they are. nullopt with the reason in `error` when a word may not be
+// handed.
 std::optional<HandedArguments> ArgumentFilesOfUserOrSystem(const std::vector<std::string>& arguments,
                                                           const std::filesystem::path& startFolder,
                                                           std::string* error = nullptr);

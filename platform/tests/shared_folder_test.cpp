@@ -183,6 +183,7 @@ TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
   WriteTextFile(mine_ / "open.sh", "#!/bin/sh\n");
   ::chmod((mine_ / "open.sh").c_str(), 0775);
   fs::create_symlink(open_ / "after.sh", mine_ / "link.sh");
+  fs::create_symlink(mine_, open_ / "lnk");  // a group member may point it elsewhere at any time
   const fs::path sticky = base_ / "sticky";  // as /tmp: anyone may add a file, none replace another's
   fs::create_directories(sticky);
   ::chmod(sticky.c_str(), 01777);
@@ -203,6 +204,11 @@ TEST_F(SharedFolder, ArgumentsThatNameFilesAreHeldToTheProgramsRule) {
        {"file:" + fs::canonical("/bin/sh").string(), "/usr/bin", fs::canonical("/tmp").string()}, ""},
       {"file to come in a folder yet to be made", {(mine_ / "new" / "out.txt").string()}, {},
        {(mine_ / "new" / "out.txt").string()}, ""},
+      {"file to come through a link in the open folder", {(open_ / "lnk" / "after-to-come.sh").string()}, {},
+       {real + "/after-to-come.sh"}, ""},
+      {"file to come below a folder yet to be made, through a link in the open folder",
+       {(open_ / "lnk" / "new" / "out.txt").string()}, {}, {real + "/new/out.txt"}, ""},
+      {"relative file to come through a link in the open folder", {"lnk/x"}, open_, {real + "/x"}, ""},
       {"own file in a sticky folder", {(sticky / "mine.sh").string()}, {}, {"file:" + (sticky / "mine.sh").string()}, ""},
       {"options where the program starts in the open folder", {"-e", "--", "-"}, open_, {"-e", "--", "-"}, ""},
       {"file in the open folder", {(open_ / "after.sh").string()}, {}, {}, open_.string() + " may be written by other users"},
@@ -260,6 +266,26 @@ TEST_F(SharedFolder, AHandedFileStaysTheOneThatWasJudged) {
   fs::create_symlink(secret_, open_ / "mine.sh");
   ASSERT_TRUE(platform::WriteFileAtomically(mine_ / "after.sh", "echo replaced\n"));
   EXPECT_EQ(ReadTextFile(handed->words[1]), "echo judged\n");
+}
+
+// A file to come that the path as written reaches through a link in the open folder is handed
+// over where it was judged: the link pointed elsewhere afterwards changes nothing the program
+// opens, and the user's file made there later is the one it reads.
+TEST_F(SharedFolder, AFileToComeIsHandedOverWhereItWasJudged) {
+  const fs::path theirs = base_ / "theirs";
+  fs::create_directories(theirs);
+  WriteTextFile(theirs / "after.sh", "echo theirs\n");
+  fs::create_symlink(mine_, open_ / "lnk");
+  std::string error;
+  const auto handed = platform::ArgumentFilesOfUserOrSystem({(open_ / "lnk" / "after.sh").string()}, {}, &error);
+  ASSERT_TRUE(handed.has_value()) << error;
+  ASSERT_EQ(handed->words.size(), 1u);
+  EXPECT_EQ(handed->words[0], (fs::canonical(mine_) / "after.sh").string());
+  fs::remove(open_ / "lnk");
+  fs::create_symlink(theirs, open_ / "lnk");
+  EXPECT_FALSE(fs::exists(handed->words[0]));
+  WriteTextFile(mine_ / "after.sh", "echo mine\n");
+  EXPECT_EQ(ReadTextFile(handed->words[0]), "echo mine\n");
 }
 
 // Two users: a folder of the second user's ("nobody"), open to its group, which a test running
