@@ -6,7 +6,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QProcess>
 #include <QWidget>
 
 #include "common/automation/automation_client.h"
@@ -19,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/program_start.h"
 #include "platform/utf16.h"
 
 namespace {
@@ -109,7 +109,7 @@ void CopyProblem(const std::string& text, char16_t* out, int32_t outSize) {
 int32_t StartProgram(const std::filesystem::path& folder, const std::string& stem) {
   const std::optional<std::filesystem::path> program = ProgramIn(folder, stem);
   if (!program) return 0;
-  return QProcess::startDetached(QString::fromStdString(program->string()), {}) ? 1 : 0;
+  return platform::StartDetachedProgram({{program->string()}, {}, {}}) ? 1 : 0;
 }
 
 }  // namespace
@@ -231,9 +231,9 @@ CORVASH_API int32_t RunUpBrenzikIsotopeCalculator(const char16_t* formula, char1
       CopyProblem(notFound, problem, problemSize);
       return 0;
     }
-    QString calculator = QStringLiteral("/IsotopeCalculator");
-    if (formula != nullptr && *formula != u'\0') calculator += ':' + QString::fromStdString(Utf8Of(formula));
-    if (!QProcess::startDetached(QString::fromStdString(server->program), {calculator})) {
+    std::string calculator = "/IsotopeCalculator";
+    if (formula != nullptr && *formula != u'\0') calculator += ':' + Utf8Of(formula);
+    if (!platform::StartDetachedProgram({{server->program, calculator}, {}, {}})) {
       CopyProblem("the interpreter " + server->program + " could not be started", problem, problemSize);
       return 0;
     }

@@ -1,9 +1,9 @@
 #include "corvash/library_discovery.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <unordered_set>
 
 #include "corvash/corvash_library_info.h"
@@ -81,8 +81,9 @@ int SortRank(uint16_t status) { return status == kLibraryPartial ? int{kLibraryC
 }  // namespace
 
 std::optional<std::string> ReadAliasFolder(const fs::path& aliasFile) {
-  std::ifstream in(aliasFile, std::ios::binary);
-  if (!in) return std::nullopt;
+  const std::optional<std::string> text = platform::ReadWholeFile(aliasFile);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   constexpr size_t kMaxLineBytes = 255;
   std::string line;
   char c = 0;

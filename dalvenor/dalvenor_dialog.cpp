@@ -145,7 +145,7 @@ void DalvenorDialog::Build() {
     setEnabled(true);  // the progress window disables the program's main window, this dialog
     std::unique_ptr<std::FILE, FileCloser> log;
     if (commandLine_.autoRun && !commandLine_.logFileName.empty()) {
-      log.reset(std::fopen(commandLine_.logFileName.c_str(), "wt"));
+      log.reset(std::fopen(commandLine_.logFileName.c_str(), "wte"));
       if (log) std::fprintf(log.get(), "Building databases for %s\n", folderEdit_->text().toStdString().c_str());
     }
     BuildSelectedLibraries(engine_, offer_.referencePath, chosen, &progress, log.get());

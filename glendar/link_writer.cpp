@@ -2,11 +2,12 @@
 
 #include <array>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 
 namespace glendar {
 namespace {
@@ -38,7 +39,7 @@ class Log {
  public:
   Log(const std::filesystem::path& program, std::FILE* console) : out_(console) {
     if (!AcceptedName(program)) return;
-    if (std::FILE* f = std::fopen(Beside(program, ".log").c_str(), "a+")) out_ = own_ = f;
+    if (std::FILE* f = std::fopen(Beside(program, ".log").c_str(), "a+e")) out_ = own_ = f;
   }
   ~Log() {
     if (own_ != nullptr) std::fclose(own_);
@@ -116,14 +117,15 @@ int WriteLinks(const std::filesystem::path& programPath, platform::Profile& winI
     return log.Exit(kWrongName);
   }
   const std::filesystem::path inputPath = Beside(programPath, ".txt");
-  std::ifstream input(inputPath, std::ios::binary);
-  if (!input) {
+  const std::optional<std::string> inputText = platform::ReadWholeFile(inputPath);
+  if (!inputText) {
     log.Write("Cannot open file \"%s\" for reading. Terminating.\n", inputPath.c_str());
     return log.Exit(kNoInputFile);
   }
 
   log.Write("---- Changed or added links ----\n");
   int changed = 0, added = 0, errors = 0;
+  std::istringstream input(*inputText);
   std::string line;
   while (std::getline(input, line)) {
     // The last line counts only when a line feed ends it, as every other line.

@@ -9,11 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "kolbet/database.h"
+#include "platform/files.h"
 
 namespace kolbet {
 namespace {
@@ -75,11 +76,9 @@ bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::st
 }
 
 bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  const std::optional<std::string> text = platform::ReadWholeFile(path, &error);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
@@ -138,11 +137,9 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
 }
 
 bool ReadSpectra(const std::string& path, std::map<std::string, int64_t>& spectra, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  const std::optional<std::string> text = platform::ReadWholeFile(path, &error);
+  if (!text) return false;
+  std::istringstream in(*text);
   int lineNo = 0;
   for (std::string l; std::getline(in, l);) {
     ++lineNo;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "common/formats/molfile_structure.h"
 #include "common/structure_record.h"
 #include "kolbet/aromaticity.h"
+#include "platform/files.h"
 
 namespace kolbet {
 namespace {
@@ -163,8 +164,9 @@ bool MoleculeFromMolfile(formats::ParsedMolecule parsed, InputMolecule& mol) {
 }
 
 bool MoleculeFromMolFile(const std::string& path, InputMolecule& mol) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  const std::optional<std::string> text = platform::ReadWholeFile(path);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::vector<std::string> lines;
   bool ended = false;
   for (std::string line; std::getline(in, line);) {

@@ -67,6 +67,29 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
   return bytes;
 }
 
+bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetError(error, "cannot write " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetError(error, "cannot write " + file.string() + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      ::close(fd);
+      return false;
+    }
+    at += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    SetError(error, "cannot write " + file.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 std::optional<RegularFileRead> ReadRegularFile(const std::filesystem::path& file, size_t maxBytes, bool followLinks,
                                                std::string* error) {
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
@@ -368,7 +391,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   std::string tmpl =
       (folder / ("." + file.filename().string() + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     SetError(error, "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
     return false;

@@ -21,6 +21,10 @@ std::optional<std::filesystem::path> FindFileNoCase(const std::filesystem::path&
 // The whole file, or nullopt when it cannot be read (error text in `error` when given).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string* error = nullptr);
 
+// Writes `bytes` as the whole of `file` (made when missing, else cut to nothing first), opened
+// close-on-exec as every file of the suite is. False with the reason in `error` on failure.
+bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
+
 // A small file that another program hands over (a request file): read only when it is a
 // regular file of at most `maxBytes` bytes. It is opened without blocking, so a FIFO or a
 // device in its place is refused at once instead of stopping the caller in open() or

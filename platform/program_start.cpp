@@ -1,10 +1,13 @@
 #include "platform/program_start.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +25,17 @@ enum StartStep : int { kSecondFork = 1, kEnterFolder, kKeepFile, kRunProgram };
   ::_exit(127);
 }
 
+// Marks every descriptor above 2 close-on-exec, in one call where the kernel has it, else
+// one by one up to the descriptor limit.
+void CloseOnExecAboveStandardStreams() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  struct rlimit limit {};
+  const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                          ? std::min<rlim_t>(limit.rlim_cur, 1 << 20)
+                          : 1 << 16;
+  for (int fd = 3; static_cast<rlim_t>(fd) < last; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 [[noreturn]] void RunProgram(int pipe, char* const* argv, const char* folder, const std::vector<int>& held) {
   sigset_t none;
   ::sigemptyset(&none);
@@ -30,6 +44,10 @@ enum StartStep : int { kSecondFork = 1, kEnterFolder, kKeepFile, kRunProgram };
   standard.sa_handler = SIG_DFL;
   ::sigaction(SIGPIPE, &standard, nullptr);
   if (*folder != '\0' && ::chdir(folder) != 0) ReportAndExit(pipe, kEnterFolder);
+  // The program inherits standard input, output and error and the files it was handed, and
+  // nothing else of this process: a descriptor some library opened without close-on-exec
+  // (or another thread opened while this fork happened) ends at the exec.
+  CloseOnExecAboveStandardStreams();
   for (const int fd : held) {
     if (::fcntl(fd, F_SETFD, 0) != 0) ReportAndExit(pipe, kKeepFile);
   }

@@ -4,7 +4,8 @@
 // "/proc/self/fd/N" (ArgumentFilesOfUserOrSystem, platform/files.h). Those descriptors stay
 // closed-on-exec here, so no other program this process starts meanwhile, from any thread,
 // inherits them: only the program they were judged for gets them, in its own copy of the
-// descriptor table, and the caller closes its own once the start is over.
+// descriptor table, and the caller closes its own once the start is over. Of this process's
+// other descriptors the program gets standard input, output and error alone.
 
 #include <filesystem>
 #include <string>

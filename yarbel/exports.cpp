@@ -90,7 +90,7 @@ int32_t CloseUDbase(UVectorDbHandle* handle) {
 
 int32_t GetNumberUVectors(const char* basePath) {
   if (basePath == nullptr) return 0;
-  std::FILE* f = std::fopen(basePath, "rb");
+  std::FILE* f = std::fopen(basePath, "rbe");
   if (f == nullptr) return 0;
   int32_t count = 0;
   if (std::fread(&count, 4, 1, f) != 1) count = 0;

@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
+#include <sstream>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "yarbel/structure_hash.h"
 #include "yarbel/uvector_database.h"
 
@@ -182,8 +183,9 @@ void Relink(PerceivedAtom& atom, int from, int to, bool single) {
 }  // namespace
 
 int ReadHomologOptions(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return kDamaged;
+  const std::optional<std::string> text = platform::ReadWholeFile(path);
+  if (!text) return kDamaged;
+  std::istringstream in(*text);
   HomologOptions read = HomologOptions::NoneSet();  // what the file does not set is not set
   std::string line;
   for (int number = 1; number <= 20 && std::getline(in, line); ++number) {
@@ -438,8 +440,8 @@ int GenerateHomologCandidates(const PerceivedMolecule& query, const HomologSearc
 int SearchHomologs(const char* hashPath, const char* eigenvaluePath, const StructureRecord* query,
                    const HomologSearch& search, size_t capacity, std::vector<HomologHit>& hits) {
   hits.clear();
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> hash(std::fopen(hashPath, "rb"), std::fclose);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> values(std::fopen(eigenvaluePath, "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> hash(std::fopen(hashPath, "rbe"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> values(std::fopen(eigenvaluePath, "rbe"), std::fclose);
   if (!hash || !values) return kDamaged;
   auto m = std::unique_ptr<PerceivedMolecule>(new (std::nothrow) PerceivedMolecule);
   if (!m) return kDamaged;

@@ -36,7 +36,7 @@ constexpr int kLongestRun = 99;         // measured values of one compound
 constexpr int kMostEntries = 50;        // reference entries of one compound
 constexpr int kPhaseHeaderBytes = 16, kIncrementBytes = 44, kNameIndexBytes = 12, kBaseIndexBytes = 40;
 
-File Open(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
+File Open(const std::string& path) { return File(std::fopen(path.c_str(), "rbe")); }
 
 bool SizeOf(std::FILE* f, int64_t& size) {
   if (std::fseek(f, 0, SEEK_END) != 0) return false;

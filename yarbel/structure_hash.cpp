@@ -131,7 +131,7 @@ int FindKeyRun(std::FILE* file, int64_t records, uint32_t key, int64_t& first, i
 }
 
 int SortHashFile(const char* path) {
-  std::FILE* f = std::fopen(path, "r+b");
+  std::FILE* f = std::fopen(path, "r+be");
   if (f == nullptr) return kDamaged;
   int64_t size = 0;
   bool ok = FileSize(f, size) && size % kHashRecordSize == 0 && std::fseek(f, 0, SEEK_SET) == 0;
@@ -172,8 +172,8 @@ HashDatabaseWriter* CreateHashDatabase(const char* hashPath, const char* eigenva
     delete db;
     return nullptr;
   }
-  db->hash = std::fopen(hashPath, "wb");
-  db->eigenvalues = std::fopen(eigenvaluePath, "wb");
+  db->hash = std::fopen(hashPath, "wbe");
+  db->eigenvalues = std::fopen(eigenvaluePath, "wbe");
   if (db->hash == nullptr || db->eigenvalues == nullptr) {
     if (db->hash) std::fclose(db->hash);
     if (db->eigenvalues) std::fclose(db->eigenvalues);
@@ -213,7 +213,7 @@ int CloseHashDatabase(HashDatabaseWriter* db) {
 
 uint32_t CountHashRecords(const char* hashPath) {
   if (hashPath == nullptr) return 0;
-  std::FILE* f = std::fopen(hashPath, "rb");
+  std::FILE* f = std::fopen(hashPath, "rbe");
   if (f == nullptr) return 0;
   int64_t size = 0;
   const bool ok = FileSize(f, size);

@@ -26,7 +26,7 @@ int32_t ReadInt32(const uint8_t* p) {
 }
 
 bool ReadFile(const char* path, std::vector<uint8_t>& out) {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = std::fopen(path, "rbe");
   if (f == nullptr) return false;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(f) : -1;
@@ -52,8 +52,8 @@ UVectorDatabaseWriter* CreateDatabase(int set, const char* weightsPath, const ch
     db->weightsPath = weightsPath;
     db->totals.assign(static_cast<size_t>(GroupCount(set)), 0);
   }
-  db->base = std::fopen(basePath, "wb");
-  db->index = std::fopen(indexPath, "wb");
+  db->base = std::fopen(basePath, "wbe");
+  db->index = std::fopen(indexPath, "wbe");
   const int32_t header[2] = {0, GroupCount(set)};
   if (db->base == nullptr || db->index == nullptr || !WriteAll(db->base, header, sizeof header)) {
     if (db->base) std::fclose(db->base);
@@ -90,7 +90,7 @@ int CloseDatabase(UVectorDatabaseWriter* db) {
   if (db == nullptr) return 0;
   bool weightsOk = true;
   if (!db->totals.empty()) {
-    std::FILE* f = std::fopen(db->weightsPath.c_str(), "wb");
+    std::FILE* f = std::fopen(db->weightsPath.c_str(), "wbe");
     weightsOk = f != nullptr;
     if (f != nullptr) {
       const int32_t n = GroupCount(db->set);
@@ -141,8 +141,8 @@ int FindIdentifier(std::FILE* index, int64_t entries, int32_t identifier, int64_
 
 int LookUpUVector(int set, const char* basePath, const char* indexPath, int32_t identifier, UVectorRecord& out) {
   const int groups = GroupCount(set);
-  File base(std::fopen(basePath, "rb"));
-  File index(std::fopen(indexPath, "rb"));
+  File base(std::fopen(basePath, "rbe"));
+  File index(std::fopen(indexPath, "rbe"));
   if (!base || !index) return kDamaged;
   int32_t header[2];
   if (std::fread(header, 4, 2, base.get()) != 2 || header[1] != groups) return kDamaged;
@@ -191,7 +191,7 @@ int ScanUVectorDatabase(int set, const char* basePath, const char* indexPath, co
   if (Q == 0) return 0;
   std::vector<uint8_t> data;
   if (!ReadFile(basePath, data) || data.size() < 8) return kDamaged;
-  File index(std::fopen(indexPath, "rb"));
+  File index(std::fopen(indexPath, "rbe"));
   if (!index) return kDamaged;
   const int32_t count = ReadInt32(data.data());
   if (count < 0 || ReadInt32(data.data() + 4) != groups) return kDamaged;

@@ -329,10 +329,10 @@ int ImportIsotopeTableFile(FormulaEngine& engine, const std::filesystem::path& t
   const auto closer = [](std::FILE* f) {
     if (f != nullptr) std::fclose(f);
   };
-  std::unique_ptr<std::FILE, decltype(closer)> file(std::fopen(table.c_str(), "r"), closer);
+  std::unique_ptr<std::FILE, decltype(closer)> file(std::fopen(table.c_str(), "re"), closer);
   std::filesystem::path logPath = table;
   logPath += ".log";
-  std::unique_ptr<std::FILE, decltype(closer)> log(std::fopen(logPath.c_str(), "a+"), closer);
+  std::unique_ptr<std::FILE, decltype(closer)> log(std::fopen(logPath.c_str(), "a+e"), closer);
   if (!file || !log) return 0;
   std::vector<IsotopeTableEntry> entries;
   std::unique_ptr<chem::ElementTables> made;

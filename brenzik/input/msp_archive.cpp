@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "common/structure_validation.h"
@@ -292,11 +291,9 @@ bool SaveSpectrumArchive(const std::filesystem::path& path, const SpectrumTextRe
 bool ReadStructureSideFile(const std::filesystem::path& mspPath, StructureRecord* structure) {
   const std::filesystem::path side = StructureSidePath(mspPath);
   if (side.empty()) return false;
-  std::ifstream sideIn(side, std::ios::binary);
-  if (!sideIn) return false;
-  std::ostringstream sideBytes;
-  sideBytes << sideIn.rdbuf();
-  const std::string all = sideBytes.str();
+  const std::optional<std::string> sideBytes = platform::ReadWholeFile(side);
+  if (!sideBytes) return false;
+  const std::string& all = *sideBytes;
   if (all.size() < sizeof kStbHeader) return false;
   const std::string body = all.substr(sizeof kStbHeader);
   StructureRecord read{};

@@ -35,7 +35,7 @@ std::string OpenFailureReason(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return "the file does not exist";
   if (std::filesystem::is_directory(path, ec)) return "it is a folder";
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
     std::fclose(f);
   } else {
     return std::string("the file cannot be read (") + std::strerror(errno) + ")";

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include <QLocalSocket>
-#include <QProcess>
-#include <QStringList>
 
 #include "common/automation/automation_ids.h"
 #include "common/automation/registration.h"
+#include "platform/files.h"
+#include "platform/program_start.h"
 #include "platform/single_instance.h"
 
 namespace automation {
@@ -175,12 +175,11 @@ bool ConnectOrStartServer(AutomationConnection& connection, const std::filesyste
     }
     run = {registered->program, registered->arguments};
   }
-  QStringList arguments;
-  for (const std::string& a : run.second) arguments << QString::fromStdString(a);
-  if (!QProcess::startDetached(QString::fromStdString(run.first), arguments)) {
-    *error = "cannot start " + run.first;
-    return false;
-  }
+  platform::ProgramStart start;
+  const std::optional<std::filesystem::path> program = platform::FindProgramFile(run.first);
+  start.argv.push_back(program ? program->string() : run.first);
+  start.argv.insert(start.argv.end(), run.second.begin(), run.second.end());
+  if (!platform::StartDetachedProgram(start, error)) return false;
   *started = true;
   while (Clock::now() < deadline) {
     if (connection.Connect(socket, 200)) return true;

@@ -1,8 +1,10 @@
 #include "common/desktop_qt/help_file.h"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
+#include <sstream>
+
+#include "platform/files.h"
 
 namespace desktop {
 
@@ -49,8 +51,9 @@ HelpPage HelpFolder::IndexPage() const {
 HelpPage HelpFolder::PageOfContext(uint32_t context) const {
   if (std::string problem = FolderProblem(); !problem.empty()) return {{}, problem};
   const std::filesystem::path map = folder_ / kHelpMapFile;
-  std::ifstream in(map);
-  if (!in) return {{}, "The help has no map of its topics: " + map.string() + " was not found."};
+  const std::optional<std::string> mapText = platform::ReadWholeFile(map);
+  if (!mapText) return {{}, "The help has no map of its topics: " + map.string() + " was not found."};
+  std::istringstream in(*mapText);
   std::string line;
   while (std::getline(in, line)) {
     const std::string_view entry = TrimmedView(line);

@@ -234,7 +234,7 @@ std::string RecordToJcamp(const EngineSpectrumRecord& r) {
 }
 
 bool AppendToFile(const std::filesystem::path& file, const std::string& bytes, std::string* error) {
-  std::FILE* f = std::fopen(file.c_str(), "ab");
+  std::FILE* f = std::fopen(file.c_str(), "abe");
   if (f == nullptr) {
     if (error) *error = std::strerror(errno);
     return false;

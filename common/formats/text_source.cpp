@@ -102,7 +102,7 @@ std::unique_ptr<TextSource> TextSource::Open(const std::filesystem::path& file, 
     if (error) *error = "is a folder, not a file";
     return nullptr;
   }
-  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::FILE* f = std::fopen(file.c_str(), "rbe");
   if (f == nullptr) {
     if (error) *error = std::strerror(errno);
     return nullptr;

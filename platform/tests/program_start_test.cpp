@@ -4,6 +4,7 @@
 
 #include "platform/program_start.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/files.h"
@@ -76,6 +80,44 @@ TEST_F(ProgramStartTest, TheHeldFilesReachTheirProgramAlone) {
   int status = 0;
   EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "no child of this process is left to reap";
   EXPECT_EQ(errno, ECHILD);
+}
+
+// Of this process's descriptors the program holds its standard streams and the files it was
+// handed, not one that was opened without close-on-exec (as some libraries open theirs).
+TEST_F(ProgramStartTest, TheProgramInheritsNoOtherDescriptor) {
+  WriteTextFile(base_ / "spectra.msp", "NAME: x\n");
+  const int leaked = ::open((base_ / "spectra.msp").c_str(), O_RDONLY);
+  ASSERT_GT(leaked, 2);
+  std::string error;
+  auto handed = platform::ArgumentFilesOfUserOrSystem({(bin_ / "report.sh").string()}, {}, &error);
+  ASSERT_TRUE(handed.has_value()) << error;
+  ASSERT_EQ(handed->heldFiles.size(), 1u);
+  const int held = handed->heldFiles[0].Descriptor();
+  const fs::path listed = out_ / "fds.txt";
+  platform::ProgramStart start;
+  start.argv = {"/bin/sh", "-c", "ls -l /proc/$$/fd > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", listed.string()};
+  start.heldFiles = std::move(handed->heldFiles);
+  ASSERT_TRUE(platform::StartDetachedProgram(start, &error)) << error;
+  ::close(leaked);
+  ASSERT_TRUE(WaitForFile(listed, kStartLimit));
+  // "ls -l" lines end in "<fd> -> <what it leads to>"; the shell keeps copies of its standard
+  // streams above 2 for itself.
+  std::map<int, std::string> leadsTo;
+  std::istringstream lines(ReadTextFile(listed));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t arrow = line.find(" -> ");
+    const size_t number = line.rfind(' ', arrow - 1);
+    if (arrow != std::string::npos && number != std::string::npos)
+      leadsTo[std::stoi(line.substr(number + 1, arrow - number - 1))] = line.substr(arrow + 4);
+  }
+  std::set<std::string> standard;
+  for (int fd = 0; fd <= 2; ++fd) standard.insert(leadsTo[fd]);
+  const std::string script = fs::canonical(bin_ / "report.sh").string();
+  EXPECT_EQ(leadsTo[held], script);
+  for (const auto& [fd, target] : leadsTo) {
+    if (fd <= 2 || fd == held) continue;
+    EXPECT_TRUE(standard.count(target)) << fd << " -> " << target;
+  }
 }
 
 TEST_F(ProgramStartTest, AStartThatCannotHappenSaysWhy) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/formats/structure_molfile.h"
@@ -64,7 +65,7 @@ int32_t EstimateOfRecord(const StructureRecord& record, RIEstimate& e) {
   std::string error;
   if (!formats::StructureToMolecule(record, mol, error)) return 1;
   std::string path = (std::filesystem::temp_directory_path() / "tolvan-ri-XXXXXX").string();
-  const int fd = ::mkstemp(path.data());
+  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) return RI_Estm(&record, &e);
   const std::string text = formats::WriteMolfile(mol, "", "");
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

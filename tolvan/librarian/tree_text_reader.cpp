@@ -6,7 +6,7 @@
 
 namespace tolvan {
 
-TreeTextReader::TreeTextReader(const std::filesystem::path& file) : file_(std::fopen(file.c_str(), "r")) {}
+TreeTextReader::TreeTextReader(const std::filesystem::path& file) : file_(std::fopen(file.c_str(), "re")) {}
 
 bool TreeTextReader::ReadLine(int& depthChange, int& depth, std::string& text) {
   if (!file_) return false;

@@ -36,7 +36,7 @@ constexpr int kTolvanLinkSection = 0;
 // The working folder must take the program's files: a file is made in it and removed again.
 bool CanWriteIn(const fs::path& folder) {
   std::string name = (folder / ".tolvan-write-test.XXXXXX").string();
-  const int fd = ::mkstemp(name.data());
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   ::unlink(name.c_str());

@@ -1,8 +1,8 @@
 #include "tolvan/substructure_info/substructure_set_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 
+#include "platform/files.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/base/show_message.h"
 
@@ -24,11 +24,7 @@ bool WriteSubstructureSet(const std::filesystem::path& file, const std::vector<u
   for (uint8_t flag : flags) bytes.push_back(flag != 0 ? 1 : 0);
   std::filesystem::path temporary = file;
   temporary += ".tmp";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    written = out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
-  }
+  const bool written = platform::WriteWholeFile(temporary, bytes);
   std::error_code ec;
   if (written) std::filesystem::rename(temporary, file, ec);
   if (!written || ec) {
@@ -39,10 +35,10 @@ bool WriteSubstructureSet(const std::filesystem::path& file, const std::vector<u
 }
 
 bool ReadSubstructureSet(const std::filesystem::path& file, std::vector<uint8_t>& flags) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::optional<std::string> read = platform::ReadWholeFile(file);
+  const std::string bytes = read.value_or("");
   int64_t count = -1;
-  if (in.is_open() && !in.bad() && bytes.size() >= 4) {
+  if (read && bytes.size() >= 4) {
     uint32_t raw = 0;
     for (int i = 0; i < 4; ++i) raw |= uint32_t{static_cast<uint8_t>(bytes[static_cast<size_t>(i)])} << (8 * i);
     count = static_cast<int32_t>(raw);

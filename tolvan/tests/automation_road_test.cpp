@@ -13,7 +13,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +25,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
@@ -403,6 +408,134 @@ TEST_F(AutomationRoad, RequestsThatCannotBeServedAreAnswered) {
   EXPECT_NE(direct.exitCode(), 0);
   EXPECT_EQ(platform::ReadWholeFile(data / "SRCREADY.TXT").value_or("<none>"), "0\r\n");
   EXPECT_FALSE(fs::exists(fs::path(TOLVAN_PROGRAM_PATH).parent_path() / "SRCREADY.TXT"));
+}
+
+// What "ls -l /proc/<pid>/fd" lists, by descriptor: where each leads.
+std::map<int, std::string> DescriptorsListed(const std::string& listing) {
+  std::map<int, std::string> leadsTo;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    const size_t number = line.rfind(' ', arrow - 1);
+    if (number != std::string::npos) leadsTo[std::stoi(line.substr(number + 1, arrow - number - 1))] = line.substr(arrow + 4);
+  }
+  return leadsTo;
+}
+
+// The program after a request gets what its line names in a form nobody else can change, and
+// nothing of Tolvan's own: a file to come behind a link in a folder others may write is handed
+// over by its real folder, and the spectra file Tolvan has just imported is not among the
+// program's descriptors.
+TEST_F(AutomationRoad, TheProgramAfterARequestGetsNoLinkToFollowAndNoFileOfTolvans) {
+  const fs::path base = fs::canonical(root_.path());
+  const fs::path mine = base / "mine", elsewhere = base / "elsewhere", open = base / "open";
+  for (const fs::path& folder : {mine, elsewhere, open}) fs::create_directories(folder);
+  ::chmod(mine.c_str(), 0700);
+  ::chmod(elsewhere.c_str(), 0700);
+  ::chmod(open.c_str(), 0777);
+  fs::create_symlink(elsewhere, open / "lnk");
+  // The recorder writes its arguments and its open descriptors beside itself.
+  const fs::path recorder = mine / "recorder.sh";
+  WriteTextFile(recorder,
+                "#!/bin/sh\nrecord=\"$(dirname \"$0\")/record-$(basename \"$1\").txt\"\nexec > \"$record.tmp\"\n"
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done\nls -l /proc/$$/fd\nmv \"$record.tmp\" \"$record\"\n");
+  ::chmod(recorder.c_str(), 0700);
+  const std::vector<MspRecord> one(records_.begin(), records_.begin() + 1);
+  const fs::path spectra = fs::canonical(data_.parent_path()) / data_.filename() / "request.msp";
+  struct Line {
+    fs::path argument;  // as THIRDPARTY.MSD names it
+    fs::path handed;    // as the recorder gets it
+  } lines[] = {{open / "lnk" / "x", elsewhere / "x"}, {mine / "y", mine / "y"}};
+  bool first = true;
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.argument.string());
+    WriteTextFile(work_ / "THIRDPARTY.MSD", recorder.string() + " " + line.argument.string() + "\r\n");
+    WriteRequest(one, "request.msp", "OVERWRITE", "locator.txt");
+    fs::remove(work_ / "SRCREADY.TXT");
+    if (first) {
+      Start(first_, {"/PAR=2"});
+      first = false;
+    } else {
+      StartLater({"/PAR=2"});
+    }
+    ASSERT_TRUE(WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60)));
+    const fs::path record = mine / ("record-" + line.argument.filename().string() + ".txt");
+    ASSERT_TRUE(WaitForFile(record, std::chrono::seconds(20))) << "the recorder did not run";
+    const std::string recorded = platform::ReadWholeFile(record).value_or("");
+    EXPECT_EQ(recorded.substr(0, recorded.find("total")), line.handed.string() + "\n" + spectra.string() + "\n");
+    const std::map<int, std::string> held = DescriptorsListed(recorded);
+    std::set<std::string> standard;
+    for (int fd = 0; fd <= 2; ++fd) standard.insert(held.count(fd) ? held.at(fd) : "");
+    for (const auto& [fd, target] : held) {
+      EXPECT_NE(target, spectra.string()) << "descriptor " << fd << " of the imported spectra file";
+      // Above the standard streams: the shell's copies of them and the script it reads.
+      if (fd <= 2 || target == recorder.string()) continue;
+      EXPECT_TRUE(standard.count(target) == 1) << fd << " -> " << target;
+    }
+  }
+}
+
+// The reproduction with two users: a group member points a link in the folder they may write
+// at a folder of theirs holding their script and back, again and again, while Tolvan takes 50
+// requests whose program after the request is "/bin/sh <open folder>/lnk/after.sh", the link
+// pointing at a private folder of the user's where no after.sh is yet. Their script never runs.
+TEST_F(AutomationRoad, AGroupMemberRepointingALinkNeverRunsTheirScriptAsTheUser) {
+  REQUIRE_SECOND_USER();
+  const fs::path base = fs::canonical(root_.path());
+  const fs::path priv = base / "priv", theirs = base / "theirs", open = base / "open";
+  for (const fs::path& folder : {priv, theirs, open}) fs::create_directories(folder);
+  ::chmod(priv.c_str(), 0700);
+  ::chmod(open.c_str(), 0777);
+  const uid_t member = testing_support::kSecondUserId;
+  WriteTextFile(theirs / "after.sh", "#!/bin/sh\nid -u >> " + (open / "theirs-ran.txt").string() + "\n");
+  ::chmod((theirs / "after.sh").c_str(), 0755);
+  for (const fs::path& file : {theirs, theirs / "after.sh"}) ASSERT_EQ(::chown(file.c_str(), member, member), 0);
+  fs::create_symlink(priv, open / "lnk");
+  WriteTextFile(work_ / "THIRDPARTY.MSD", "/bin/sh " + (open / "lnk" / "after.sh").string() + "\r\n");
+  const std::string link = (open / "lnk").string(), spare = (open / ".lnk").string();
+  const std::string toTheirs = theirs.string(), toPriv = priv.string();
+  // The member's loop runs in a process of its own, in system calls alone (see the two-user
+  // test of the automation files), counting its rounds in memory it shares with this one.
+  void* shared = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  volatile int* rounds = static_cast<volatile int*>(shared);
+  *rounds = 0;
+  const pid_t loop = ::fork();
+  ASSERT_GE(loop, 0);
+  if (loop == 0) {
+    const struct timespec pause = {0, 1000000};
+    for (;;) {
+      for (const std::string* target : {&toTheirs, &toPriv}) {
+        ::unlink(spare.c_str());
+        if (::symlink(target->c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), link.c_str());
+        ::nanosleep(&pause, nullptr);
+      }
+      *rounds = *rounds + 1;
+    }
+  }
+  const std::vector<MspRecord> one(records_.begin(), records_.begin() + 1);
+  for (int request = 0; request < 50; ++request) {
+    SCOPED_TRACE(request);
+    WriteRequest(one, "request.msp", "OVERWRITE", "locator.txt");
+    fs::remove(work_ / "SRCREADY.TXT");
+    if (request == 0) {
+      Start(first_, {"/PAR=2"});
+    } else {
+      StartLater({"/PAR=2"});
+    }
+    if (!WaitForFile(work_ / "SRCREADY.TXT", std::chrono::seconds(60))) {
+      ADD_FAILURE() << "no SRCREADY.TXT";
+      break;
+    }
+  }
+  ::kill(loop, SIGKILL);
+  ::waitpid(loop, nullptr, 0);
+  const int memberRounds = *rounds;
+  ::munmap(shared, sizeof(int));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last program's start
+  EXPECT_GT(memberRounds, 50);
+  EXPECT_FALSE(fs::exists(open / "theirs-ran.txt")) << platform::ReadWholeFile(open / "theirs-ran.txt").value_or("");
 }
 
 }  // namespace

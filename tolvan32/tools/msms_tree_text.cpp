@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string_view>
 #include <tuple>
@@ -14,6 +13,7 @@
 #include "common/msms_summary.h"
 #include "common/packed_mass.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "tolvan32/index/library.h"
 #include "tolvan32/store/engine_errors.h"
 #include "tolvan32/store/stored_spectrum.h"
@@ -135,14 +135,10 @@ bool WriteMsmsTreeText(const MsmsTreeEntries& entries, const std::filesystem::pa
     return std::tie(ea.name, ea.precursorType, ea.precursorMz, ea.id) <
            std::tie(eb.name, eb.precursorType, eb.precursorMz, eb.id);
   });
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    if (error != nullptr) *error = "cannot write " + file.string();
-    return false;
-  }
+  std::string out;
   // Group texts stay on one line of the tree: no tabs or line ends inside them. Most are
   // plain ASCII already and go out as they are.
-  const auto put = [&out](std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); };
+  const auto put = [&out](std::string_view text) { out.append(text); };
   const auto putClean = [&put](std::string_view text) {
     if (text.find_first_of("\t\r\n") == std::string_view::npos && platform::IsAscii(text)) return put(text);
     std::string copy(text);
@@ -206,12 +202,7 @@ bool WriteMsmsTreeText(const MsmsTreeEntries& entries, const std::filesystem::pa
     type = thisType;
     first = false;
   }
-  out.flush();
-  if (!out) {
-    if (error != nullptr) *error = "cannot write " + file.string();
-    return false;
-  }
-  return true;
+  return platform::WriteWholeFile(file, out, error);
 }
 
 int32_t WriteLibraryMsmsTree(const std::filesystem::path& folder, std::string* error) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -200,18 +199,16 @@ int32_t WriteSubstructureFiles(const std::filesystem::path& folder, std::string*
   // The list as the client reads it: "code description", one a line.
   const auto info = LibraryFilePath(folder, kSubstructureInfoFileName);
   const auto temporary = platform::TemporaryFileName(info);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (size_t s = 0; s < lines.size(); ++s) {
-      char tail[48];
-      std::snprintf(tail, sizeof tail, ", in %u of %zu structures", holding[s], structures);
-      out << (lines[s] + tail).substr(0, 127) << "\r\n";
-    }
-    if (!out.flush()) {
-      if (error) *error = "cannot write " + info.string();
-      std::filesystem::remove(temporary);
-      return kEngineIoError;
-    }
+  std::string text;
+  for (size_t s = 0; s < lines.size(); ++s) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, ", in %u of %zu structures", holding[s], structures);
+    text += (lines[s] + tail).substr(0, 127) + "\r\n";
+  }
+  if (!platform::WriteWholeFile(temporary, text)) {
+    if (error) *error = "cannot write " + info.string();
+    std::filesystem::remove(temporary);
+    return kEngineIoError;
   }
   std::error_code ec;
   std::filesystem::rename(temporary, info, ec);

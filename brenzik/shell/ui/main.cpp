@@ -44,7 +44,7 @@ class HandOverLog : public brenzik::DocView {
  public:
   explicit HandOverLog(brenzik::BrenzikDoc& doc) : doc_(doc) {
     if (const char* file = std::getenv("BRENZIK_AUTOMATION_LOG"); file != nullptr && *file != '\0') {
-      out_ = std::fopen(file, "a");
+      out_ = std::fopen(file, "ae");
       doc_.AddView(this);
     }
   }

@@ -1,7 +1,6 @@
 #include "tolvan/shell/ui/structure_clipboard.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 
 #include <QClipboard>
@@ -9,15 +8,15 @@
 #include <QMimeData>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
 
 namespace tolvan {
 
 QMimeData* MakeMolFileMimeData(const std::filesystem::path& molFile) {
-  std::ifstream in(molFile, std::ios::binary);
-  if (!in) return nullptr;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.empty()) return nullptr;
+  const std::optional<std::string> read = platform::ReadWholeFile(molFile);
+  if (!read || read->empty()) return nullptr;
+  const std::string& bytes = *read;
   auto* data = new QMimeData;
   data->setData(QString::fromLatin1(kMolFileMimeType), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   data->setText(QString::fromStdString(platform::Cp1252ToUtf8(bytes)));
