@@ -29,11 +29,12 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// "HTTP/1.x NNN ...".
+// "HTTP/1.x NNN" with a code of three digits, alone or followed by a blank and its words.
 bool IsStatusLine(std::string_view line) {
   return line.size() >= 12 && line.substr(0, 7) == "HTTP/1." && std::isdigit(static_cast<unsigned char>(line[7])) &&
          line[8] == ' ' && std::isdigit(static_cast<unsigned char>(line[9])) &&
-         std::isdigit(static_cast<unsigned char>(line[10])) && std::isdigit(static_cast<unsigned char>(line[11]));
+         std::isdigit(static_cast<unsigned char>(line[10])) && std::isdigit(static_cast<unsigned char>(line[11])) &&
+         (line.size() == 12 || line[12] == ' ');
 }
 
 // Only a success (2xx) carries the service file: the body of an error page or of a
@@ -73,6 +74,7 @@ void OnlineServiceCheck::Abandon() {
   }
   request_.clear();
   head_.clear();
+  status_.clear();
   inBody_ = false;
   bodyLeft_ = -1;
   body_.clear();
@@ -171,8 +173,9 @@ bool OnlineServiceCheck::TakeHeaders() {
     Finish({-1, {}, "The service's answer is not an HTTP answer"});
     return false;
   }
+  status_ = HttpStatusText(statusLine);
   if (!IsSuccessStatus(statusLine)) {
-    Finish({-1, {}, "The service answered with the status " + HttpStatusText(statusLine) + " instead of its status file"});
+    Finish({-1, {}, "The service answered with the status " + status_ + " instead of its status file"});
     return false;
   }
   for (size_t at = lineEnd; at != std::string_view::npos && at < headers.size();) {
@@ -214,7 +217,18 @@ void OnlineServiceCheck::Ended() {
                                 : "The service's answer ended inside its headers"});
 }
 
-void OnlineServiceCheck::FinishWithFile() { Finish(ServiceStatusOf(ParseOnlineServiceFile(body_))); }
+void OnlineServiceCheck::FinishWithFile() {
+  // A success without the file (204 No Content, an empty or foreign text) tells nothing of
+  // the service's state: not "not available" without a reason.
+  const OnlineServiceFile file = ParseOnlineServiceFile(body_);
+  if (file.action.empty()) {
+    Finish({-1, {}, "The service answered with the status " + status_ +
+                        (body_.empty() ? " and an empty text" : " and a text that names no state of the service") +
+                        " instead of its status file"});
+    return;
+  }
+  Finish(ServiceStatusOf(file));
+}
 
 void OnlineServiceCheck::Finish(OnlineServiceStatus status) {
   Abandon();

@@ -52,6 +52,7 @@ class OnlineServiceCheck : public QObject {
   QTimer timer_;
   std::string request_;
   std::string head_;       // status line and headers, while they come
+  std::string status_;     // the answer's status code and words, once they came
   bool inBody_ = false;
   long long bodyLeft_ = -1;  // bytes the answer declares (Content-Length); -1: until it ends
   std::string body_;
