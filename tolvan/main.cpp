@@ -40,11 +40,9 @@ int main(int argc, char* argv[]) {
     ConnectLibrarySearchWindow(shell.LibrarySearch(), automation);
     ConnectLibrarianWindow(shell, automation);
     ConnectApplicationCommands(shell, automation);
-    if (app.InitInstance(args)) {
-      // From now on the desktop's end of the session (SIGTERM included) ends it as File > Exit.
-      shell.FollowDesktopSessionEnd();
-      status = QApplication::exec();
-    }
+    // The desktop's end of the session (SIGTERM included) ends it as File > Exit, from the
+    // start-up on.
+    if (shell.StartUp(args)) status = QApplication::exec();
     app.ExitInstance();
   }
   return ProgramExitStatus(status);

@@ -167,6 +167,7 @@ bool CTolvanApp::OpenSession(const LibraryList& savedLibraries) {
     // A caller waiting for its answer must never wait on the question: the log says it.
     if (Unattended()) LogLibraryWarning(failed);
     else libraryWarningDue_ = LibraryWarningDue(failed, settings_.wrongLibraries, settings_.displayWarning);
+    failedLibraries_ = failed;
   }
   settings_.wrongLibraries = JoinWithBars(failed);
   return true;
@@ -192,6 +193,10 @@ bool CTolvanApp::LibraryWarningDue(const std::vector<std::string>& failed, const
 
 void CTolvanApp::WarnAboutWrongLibraries() {
   libraryWarningDue_ = false;
+  if (Unattended()) {
+    LogLibraryWarning(failedLibraries_);
+    return;
+  }
   if (!services_.displayLibraryWarning) return;
   const fs::path log = workingFolder_ / std::string(AppString(kStringLibraryTestLog));
   settings_.displayWarning = services_.displayLibraryWarning(log, settings_.displayWarning);

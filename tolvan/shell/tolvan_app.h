@@ -151,11 +151,16 @@ class CTolvanApp : public HandOverTarget {
   SearchContext* GetSearchContext() const { return searchContext_.get(); }
   SpecListModel* GetSpecList() const { return specList_.get(); }
   int32_t StartFlags() const { return startFlags_; }
-  // Whether nobody watches: an automation request, or the start-up of a molecular-weight
-  // request (messages then go to the log, never to a box that waits).
+  // Whether nobody watches: an automation request, the start-up of a molecular-weight
+  // request, or a program the desktop has asked to end (messages then go to the log, never
+  // to a box that waits, and nothing is asked).
   bool Unattended() const {
-    return (startFlags_ & kStartAutomation) != 0 || (!started_ && commandLine_.molecularWeightAsked);
+    return (startFlags_ & kStartAutomation) != 0 || (!started_ && commandLine_.molecularWeightAsked) || endAsked_;
   }
+  // The desktop has asked the program to end while it starts: the start goes on unattended,
+  // and the program ends once it has.
+  void AskToEnd() { endAsked_ = true; }
+  bool EndAsked() const { return endAsked_; }
   bool HitLog() const { return hitLog_; }
   bool Started() const { return started_; }
   bool OnlineService() const { return onlineService_; }
@@ -185,9 +190,11 @@ class CTolvanApp : public HandOverTarget {
   int32_t startFlags_ = 0;
   bool hitLog_ = false;
   bool started_ = false;
+  bool endAsked_ = false;
   bool instanceHeld_ = false;
   bool onlineService_ = false;
   bool libraryWarningDue_ = false;  // the question is asked at the end of start-up
+  std::vector<std::string> failedLibraries_;  // what the question is about
   std::vector<int32_t> registryNumbers_;
   std::unique_ptr<SearchContext> searchContext_;
   std::unique_ptr<SpecListModel> specList_;

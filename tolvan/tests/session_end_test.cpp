@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,13 @@ class SessionEnd : public ::testing::Test {
   // Tolvan started as a calling program starts it, searching the first `spectra` records of
   // the library's file; returns once its answer is there.
   void RunRequest(int spectra) {
+    WriteRequest(spectra);
+    ASSERT_NO_FATAL_FAILURE(Start(tolvan_, {"/PAR=2"}));
+    ASSERT_TRUE(WaitForSessionFile(work_ / "SRCREADY.TXT", std::chrono::seconds(120))) << "no SRCREADY.TXT";
+  }
+
+  // The request files for the first `spectra` records of the library's file.
+  void WriteRequest(int spectra) {
     std::string text;
     for (size_t at = 0, n = 0; n < static_cast<size_t>(spectra); ++n) {
       const size_t next = records_.text.find("Name: ", at + 1);
@@ -82,6 +90,9 @@ class SessionEnd : public ::testing::Test {
     WriteTextFile(work_ / "request.loc", (root_ / "query.msp").string() + "\r\n");
     WriteTextFile(work_ / "AUTOIMP.MSD", (work_ / "request.loc").string() + "\r\n");
     fs::remove(work_ / "SRCREADY.TXT");
+  }
+
+  void Start(QProcess& process, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TOLVAN_WORKING_DIR", QString::fromStdString(work_.string()));
@@ -89,11 +100,10 @@ class SessionEnd : public ::testing::Test {
     env.insert("XDG_DATA_HOME", QString::fromStdString((root_ / "data").string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((root_ / "config").string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
-    tolvan_.setProcessEnvironment(env);
-    tolvan_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tolvan_.start(TOLVAN_PROGRAM_PATH, {"/PAR=2"});
-    ASSERT_TRUE(tolvan_.waitForStarted(10000));
-    ASSERT_TRUE(WaitForSessionFile(work_ / "SRCREADY.TXT", std::chrono::seconds(120))) << "no SRCREADY.TXT";
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(TOLVAN_PROGRAM_PATH, arguments);
+    ASSERT_TRUE(process.waitForStarted(10000));
   }
 
   // Sends `signal` to the running Tolvan and waits for its end.
@@ -130,6 +140,46 @@ TEST_F(SessionEnd, SigtermSavesAsExitAndAKilledRunLeavesTheLastSave) {
   ASSERT_NO_FATAL_FAILURE(EndWith(SIGKILL));
   EXPECT_EQ(tolvan_.exitStatus(), QProcess::CrashExit);
   EXPECT_EQ(platform::ReadWholeFile(work_ / kStateFile), state);
+}
+
+// A start-up message open (the saved state damaged: 37 random bytes) keeps neither a calling
+// program's request from being served behind it nor the desktop's end from saving it:
+// SIGTERM leaves the box unanswered and ends Tolvan as File > Exit, the request's spectrum in
+// the saved Spec List.
+TEST_F(SessionEnd, SigtermOverAStartUpMessageSavesWhatWasServedBehindIt) {
+  std::mt19937 random(20261225);
+  std::string damaged(37, '\0');
+  for (char& byte : damaged) byte = static_cast<char>(random() & 0xFF);
+  WriteTextFile(work_ / kStateFile, damaged);
+  platform::Profile(work_ / "tolvan.ini").WriteString("Search Options", "Automatic", "1");
+  ASSERT_NO_FATAL_FAILURE(Start(tolvan_, {}));
+  // The second start hands its request over once the first listens for it.
+  const auto listening = [this] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(runtime_, ec))
+      if (entry.path().extension() == ".socket") return true;
+    return false;
+  };
+  for (int wait = 0; wait < 600 && !listening(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(listening()) << "the first Tolvan does not listen";
+  WriteRequest(1);
+  QProcess later;
+  ASSERT_NO_FATAL_FAILURE(Start(later, {"/PAR=2"}));
+  ASSERT_TRUE(later.waitForFinished(30000));
+  EXPECT_EQ(later.exitCode(), 0);
+  ASSERT_TRUE(WaitForSessionFile(work_ / "SRCREADY.TXT", std::chrono::seconds(120))) << "no SRCREADY.TXT";
+  EXPECT_EQ(platform::ReadWholeFile(work_ / "SRCREADY.TXT").value_or(""), "1\r\n");
+  EXPECT_EQ(platform::ReadWholeFile(work_ / kStateFile).value_or(""), damaged) << "nothing is saved before the end";
+
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(static_cast<pid_t>(tolvan_.processId()), SIGTERM), 0);
+  ASSERT_TRUE(tolvan_.waitForFinished(10000)) << "Tolvan did not end within 10 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+  EXPECT_EQ(tolvan_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tolvan_.exitCode(), 0);
+  const std::string state = platform::ReadWholeFile(work_ / kStateFile).value_or("");
+  EXPECT_EQ(state.substr(0, 8), StateHead(1));
+  EXPECT_NE(state.find(records_.names[0]), std::string::npos) << "the request's spectrum is saved";
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 
 #include "common/canvas/recording_canvas.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 
 #include "tolvan/base/search_type.h"
+#include "tolvan/base/show_message.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/compare/ui/compare_frame.h"
 #include "tolvan/engine_client/other_search_runners.h"
@@ -338,6 +340,79 @@ TEST_F(SessionRoad, TheDesktopsEndOfTheSessionSavesAsExitEvenOverAQuestion) {
     EXPECT_EQ(tolvan.Search()->ComparePane()->CurrentTab(), 1) << "the window's layout";
     EXPECT_TRUE(messages_.messages.empty());
     tolvan.Close();
+  }
+}
+
+// The desktop's end while the start-up still asks (SIGTERM, or the session manager's quit):
+// over the library warning, which comes once the lists are read, the question is left
+// unanswered, the start finishes with the warning in the log, and the program ends as File >
+// Exit with the lists saved; over the library folder question, before the lists are read,
+// the start ends as if cancelled and the saved state is left as it was.
+TEST_F(SessionRoad, TheDesktopsEndDuringTheStartUpSavesOnlyOnceTheStartIsOver) {
+  WorkAndClose();
+  const std::string state = platform::ReadWholeFile(work_ / kSavedStateFile).value();
+  const fs::path broken = libs_ / "broken";  // a library with some of its files only
+  fs::create_directories(broken);
+  for (const char* file : {"FORM.INU", "LOSS.DBU", "LOSS.INU", "MAXMASS.DBU"}) {
+    testing_support::WriteTextFile(broken / file, "");
+  }
+  const struct {
+    const char* what;
+    std::function<void()> end;
+  } ends[] = {
+      {"SIGTERM", [] { ASSERT_EQ(::raise(SIGTERM), 0); }},
+      {"the session manager's quit",
+       [] {
+         QEvent quit(QEvent::Quit);
+         QCoreApplication::sendEvent(qApp, &quit);
+       }},
+  };
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.what);
+    messages_.messages.clear();
+    fs::remove(work_ / kSavedStateFile);
+    ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStateFile, state));
+    {
+      RunningTolvan tolvan(program_, instances_, messages_);
+      std::string asked;
+      WhenModal([&asked, &e](QWidget* modal) {
+        asked = modal->metaObject()->className();
+        e.end();
+      });
+      ASSERT_TRUE(tolvan.shell.StartUp(std::vector<std::string>{}));
+      EXPECT_EQ(asked, "corvash::CDlgWarning") << "the library warning was open";
+      EXPECT_TRUE(tolvan.app.EndAsked());
+      EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
+      EXPECT_EQ(ExecApplicationLoop(10000), 0) << "the program ends in order";
+      EXPECT_TRUE(tolvan.Main()->Closing());
+    }
+    const std::optional<std::string> saved = platform::ReadWholeFile(work_ / kSavedStateFile);
+    ASSERT_TRUE(saved);
+    const SavedStateContents read = ReadSavedState(*saved);
+    ASSERT_EQ(read.check, SavedStateCheck::kGood);
+    std::vector<std::string> names;
+    for (const SpectrumRef& spectrum : read.specList) names.push_back(spectrum->Name);
+    EXPECT_EQ(names, specList_);
+
+    // No library in the folder: the start asks for one first, before it reads the lists.
+    const fs::path none = dir_ / "no libraries";
+    fs::create_directories(none);
+    platform::Profile(Ini()).WriteString("MAIN", "Library Directory", none.string());
+    messages_.messages.clear();
+    {
+      RunningTolvan tolvan(program_, instances_, messages_);
+      std::string asked;
+      WhenModal([&asked, &e](QWidget* modal) {
+        asked = modal->metaObject()->className();
+        e.end();
+      });
+      EXPECT_FALSE(tolvan.shell.StartUp(std::vector<std::string>{}));
+      EXPECT_EQ(asked, "QFileDialog") << "the folder question was open";
+      EXPECT_EQ(PendingFatalExit(), 2) << "no library was chosen";
+      ClearPendingFatalExit();
+    }
+    EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStateFile), *saved) << "nothing is written before the lists are read";
+    platform::Profile(Ini()).WriteString("MAIN", "Library Directory", libs_.string());
   }
 }
 

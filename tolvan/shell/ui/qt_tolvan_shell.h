@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "tolvan/shell/ui/qt_engine_ui_hooks.h"
 #include "tolvan/shell/ui/search_window_sheets.h"
 #include "tolvan/shell/tolvan_app.h"
+
+class QObject;
 
 namespace platform {
 class SingleInstance;
@@ -64,19 +67,30 @@ class QtTolvanShell {
   // main window.
   desktop::ProgramHelp* Help() const { return help_.get(); }
 
-  // The desktop's orderly ends of the running program; main() follows them once start-up is
-  // done. SIGTERM (a log-out, a shut-down, `kill`) and the end of the program that the
-  // session manager asks for close the main window as File > Exit does, so the settings,
-  // the layouts and the session are saved; the session manager's request to save them
-  // first saves the same without closing, as the session may still go on. Nothing is asked
-  // on the way, and a question or dialog open then ends with the program unanswered, as if
-  // cancelled, so that no question can hold up the end of a session.
+  // The start-up as main() runs it (CTolvanApp::InitInstance), following the desktop's end
+  // from its first moment: an end asked for while the start runs (a start-up message or
+  // question open, requests already served behind it) leaves the open box unanswered, lets
+  // the start finish with every later message in the log, and then ends the program as File
+  // > Exit once its event loop runs; nothing is saved before the start has finished, so the
+  // saved state is never written over with less than it held. False as InitInstance.
+  bool StartUp(std::span<const std::string> args);
+  // The desktop's orderly ends of the running program. SIGTERM (a log-out, a shut-down,
+  // `kill`) and the end of the program that the session manager asks for close the main
+  // window as File > Exit does, so the settings, the layouts and the session are saved; the
+  // session manager's request to save them first saves the same without closing, as the
+  // session may still go on. Nothing is asked on the way, and a question or dialog open then
+  // ends with the program unanswered, as if cancelled, so that no question can hold up the
+  // end of a session.
   void FollowDesktopSessionEnd();
   // The main window closes as File > Exit closes it, once the engine is done with the
   // command it is running; nothing when it is closing already.
   void CloseAsExit();
 
  private:
+  // The desktop asks the program to end: during the start, once it has finished.
+  void EndAsDesktopAsks();
+  // Ends the event loop of every dialog or box open, unanswered.
+  static void CloseModalWindows();
   InstanceRole StartOrHandOver(const std::vector<platform::InstanceMessage>& request);
   void CreateDocumentTemplates();
   bool CreateMainFrame(int32_t startFlags);
@@ -121,6 +135,8 @@ class QtTolvanShell {
   std::unique_ptr<desktop::ProgramHelp> help_;
   std::unique_ptr<SettingsKeeper> settingsKeeper_;
   std::unique_ptr<platform::TerminationSignal> termination_;
+  std::unique_ptr<QObject> sessionEnd_;  // the desktop's end: context and start-up filter
+  bool startingUp_ = false;              // inside StartUp
   bool mainFrameShown_ = false;  // shown by start-up or later, in whatever state
   QtEngineUiHooks hooks_;
   LibrarySearchSheetServices librarySearch_;
