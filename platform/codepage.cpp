@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -156,6 +158,12 @@ std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
   size_t end = maxBytes;
   for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
   return text.substr(0, end);
+}
+
+std::string_view CutUtf8Field(std::string_view text, size_t maxBytes) {
+  std::string_view kept = CutUtf8(text, maxBytes);
+  while (!kept.empty() && IsAsciiSpace(kept.back())) kept.remove_suffix(1);
+  return kept;
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -39,6 +39,10 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // The longest start of `text` of at most `maxBytes` bytes that does not end inside a UTF-8
 // sequence, for texts cut to a fixed field: a character that does not fit whole is left out.
 std::string_view CutUtf8(std::string_view text, size_t maxBytes);
+// What a fixed text field of `maxBytes` bytes keeps of `text`: the cut of CutUtf8 without the
+// ASCII white space it would end in. Readers trim the blanks around a field, so a field that
+// kept them would read back shorter than it was written.
+std::string_view CutUtf8Field(std::string_view text, size_t maxBytes);
 
 // Compares two UTF-8 names without regard to the case of the letters Windows-1252 holds
 // (A-Z, the accented Latin-1 letters, Š, Œ, Ž, Ÿ), as names in profiles and file names

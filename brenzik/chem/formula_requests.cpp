@@ -238,8 +238,11 @@ namespace {
 
 int Dispatch(FormulaEngine& engine, int requestType, int generation, bool integerMasses,
              int (FormulaEngine::*generate)(int), int (FormulaEngine::*pattern)(bool), int (FormulaEngine::*parent)()) {
+  // A request answers for itself: why an earlier one listed nothing (or only part) is not
+  // this one's reason, and the engine outlives compounds.
   engine.partialList = 0;
   engine.status = 0;
+  engine.message.clear();
   std::string text;
   const char letter = engine.GetRequestText(text, requestType);
   if (requestType == kRequestPattern && letter == 'I') return (engine.*pattern)(integerMasses);

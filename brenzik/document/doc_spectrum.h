@@ -75,10 +75,10 @@ struct CompoundHeader {
   double altPrecursorMz = 0;
   char ionMode = 0;  // the precursor ion's polarity, 'P' or 'N'; 0 when not known
 
-  // Stores a text cut to its field, as the fixed fields of the hand-over hold it, without
-  // splitting a character.
+  // Stores a text cut to its field, as the fixed fields of the hand-over hold it: whole
+  // characters, no blank at the end.
   static std::string Fit(std::string_view text, size_t fieldSize) {
-    return std::string(platform::CutUtf8(text, fieldSize > 0 ? fieldSize - 1 : 0));
+    return std::string(platform::CutUtf8Field(text, fieldSize > 0 ? fieldSize - 1 : 0));
   }
 };
 

@@ -15,7 +15,7 @@ std::string TextOf(const char* field, size_t size) { return std::string(field, s
 
 void PutText(char* field, size_t size, const std::string& text) {
   std::memset(field, 0, size);
-  const std::string_view kept = platform::CutUtf8(text, size - 1);
+  const std::string_view kept = platform::CutUtf8Field(text, size - 1);
   std::memcpy(field, kept.data(), kept.size());
 }
 

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "brenzik/chem/structure_rings.h"
 #include "brenzik/input/mol_structure.h"
 #include "brenzik/input/sd_formula.h"
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "common/formats/molfile_grammar.h"
 #include "common/formats/jcamp_reader.h"
@@ -130,7 +132,6 @@ void FillFields(SpectrumReadRecord& r, const ImportedSpectrum& item) {
   r.molecularWeight = item.nominalMW;
   CopyField(r.formula, sizeof r.formula, item.formula);
   CopyField(r.comment, sizeof r.comment, item.comment);
-  TrimRight(r.comment);
   CopyField(r.contributor, sizeof r.contributor, item.contributor);
   r.databaseId = item.dbNumber;
   r.precursorMz = item.precursorMz > 0 ? item.precursorMz : 0;
@@ -387,8 +388,9 @@ void ToSpectrumTextRecord(SpectrumTextRecord* out, const SpectrumReadRecord* in)
   out->casNumber = in->casNumber;
   out->registryNumber = in->registryNumber;
   out->molecularWeight = in->molecularWeight;
-  CopyBoundedText(out->name, in->nameList, sizeof out->name);
-  if (char* cut = std::strstr(out->name, " $$ ")) std::memset(cut, 0, sizeof out->name - (cut - out->name));
+  // The name is the list's first entry, cut to the field on its own.
+  const std::string_view names(in->nameList, strnlen(in->nameList, sizeof in->nameList));
+  CopyBoundedText(out->name, std::string(names.substr(0, names.find(" $$ "))).c_str(), sizeof out->name);
   CopyBoundedText(out->formula, in->formula, sizeof out->formula);
   const int n = static_cast<int>(std::min<uint32_t>(in->peakCount, kTextRecordMaxPeaks));
   std::copy_n(in->mz, n, out->mz);
@@ -454,9 +456,8 @@ int NormalizePeakList(double (*peaks)[2], int count) {
 int CopyBoundedText(char* dest, const char* src, size_t size) {
   if (!dest || !src || size == 0) return 0;
   const void* nul = std::memchr(src, 0, size);
-  size_t length = nul ? static_cast<const char*>(nul) - src : size - 1;
-  // A text cut to the field keeps whole characters.
-  if (!nul) length = platform::CutUtf8(std::string_view(src, size), size - 1).size();
+  const std::string_view text(src, nul ? static_cast<const char*>(nul) - src : size);
+  const size_t length = platform::CutUtf8Field(text, size - 1).size();
   std::memmove(dest, src, length);
   std::memset(dest + length, 0, size - length);
   return 1;
@@ -487,11 +488,6 @@ void CopyStructureRecord(StructureRecord* dest, const StructureRecord* src) {
     std::string formula;
     PrepareStructureRecord(dest, 1, 0, formula, 64);
   }
-}
-
-void TrimRight(char* text) {
-  size_t n = std::strlen(text);
-  while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1]))) text[--n] = 0;
 }
 
 long DigitsToNumber(char* text) {
@@ -528,10 +524,12 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
   return true;
 }
 
-void SetName(SpectrumReadRecord& r, const std::string& name, size_t limit) {
-  std::string n = name.substr(0, limit);
-  CopyBoundedText(r.nameList, n.c_str(), sizeof r.nameList);
-  TrimRight(r.nameList);
+// The name in the first `limit` bytes of `line`, without the blanks around it: the MSP reader
+// takes a field so, and a saved name then reads back as it was.
+void SetName(SpectrumReadRecord& r, std::string_view line, size_t limit) {
+  std::string_view name = platform::CutUtf8Field(line, limit);
+  while (!name.empty() && platform::IsAsciiSpace(name.front())) name.remove_prefix(1);
+  CopyBoundedText(r.nameList, std::string(name).c_str(), sizeof r.nameList);
   r.nameCount = r.entryCount = r.nameList[0] ? 1 : 0;
 }
 
@@ -592,7 +590,7 @@ int ReadCardImageSpectrum(LineSource* source, SpectrumReadRecord* record) {
       found = true;
       break;
     }
-    name = line.text.substr(0, 19);
+    name = line.text;
   }
   if (!found) return 0;
   std::vector<std::pair<double, double>> groups;

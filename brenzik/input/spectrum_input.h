@@ -137,11 +137,13 @@ double ScaleAbundanceTo999(double abundance, double largest);
 // stays) and keeps the 2000 most abundant. The new count.
 int NormalizePeakList(double (*peaks)[2], int count);
 
+// Copies `src` (up to its NUL or `size` bytes) into the field `dest` of `size` bytes, cut as
+// platform::CutUtf8Field cuts it to size - 1 bytes, the rest NUL. 0 for a null pointer or
+// size.
 int CopyBoundedText(char* dest, const char* src, size_t size);
 size_t AppendBoundedText(char* buffer, const char* text, size_t size, size_t textLength);
 // Copies a structure and perceives its rings (centres and ring bonds written into `dest`).
 void CopyStructureRecord(StructureRecord* dest, const StructureRecord* src);
-void TrimRight(char* text);
 long DigitsToNumber(char* text);
 
 }  // namespace brenzik

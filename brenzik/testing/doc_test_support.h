@@ -4,11 +4,13 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "brenzik/shell/brenzik_doc.h"
+#include "platform/files.h"
 #include "platform/testing/test_support.h"
 
 namespace brenzik_test {
@@ -82,20 +84,21 @@ inline bool WriteMspRecordNamed(const std::filesystem::path& msp, const std::str
   return true;
 }
 
-// The MSP record of `msp` whose "DB#:" line reads `db`, written to `out`.
+// The MSP record of `msp` whose "DB#:" line reads `db` (its lines from "Name:" to the empty
+// line after it), written to `out`. The file is searched whole: line by line, a record near
+// the end of the tandem file took seconds.
 inline bool WriteMspRecordWithDb(const std::filesystem::path& msp, const std::string& db,
                                  const std::filesystem::path& out) {
-  std::ifstream in(msp);
-  std::string record, line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Name: ", 0) == 0) record.clear();
-    record += line + '\n';
-    if (line != "DB#: " + db) continue;
-    while (std::getline(in, line) && !line.empty()) record += line + '\n';
-    testing_support::WriteTextFile(out, record);
-    return true;
-  }
-  return false;
+  const std::optional<std::string> text = platform::ReadWholeFile(msp);
+  if (!text) return false;
+  const size_t at = text->find("\nDB#: " + db + "\n");
+  if (at == std::string::npos) return false;
+  const size_t name = text->rfind("\nName: ", at);
+  const size_t start = name == std::string::npos ? 0 : name + 1;
+  const size_t blank = text->find("\n\n", at + 1);
+  const size_t end = blank == std::string::npos ? text->size() : blank + 1;
+  testing_support::WriteTextFile(out, text->substr(start, end - start));
+  return true;
 }
 
 }  // namespace brenzik_test

@@ -104,4 +104,31 @@ TEST(CodePage, NamesInLowerCase) {
   EXPECT_EQ(platform::LowerCaseNoCase(""), "");
 }
 
+// A text cut to a fixed field keeps whole letters and ends in no blank, wherever the cut
+// falls: inside a letter of two, three or four bytes, on a blank, after blanks, or beyond
+// the text.
+TEST(CodePage, AFieldCutKeepsWholeLettersAndEndsInNoBlank) {
+  const struct {
+    const char* text;
+    size_t maxBytes;
+    const char* kept;
+  } cases[] = {
+      {"Benzene", 20, "Benzene"},
+      {"Benzene  \t", 20, "Benzene"},
+      {"Ben zene", 4, "Ben"},
+      {"Ben   zene", 5, "Ben"},
+      {"ab\xC3\xA9", 3, "ab"},                   // é
+      {"ab\xE2\x80\x94x", 4, "ab"},              // — cut after its second byte
+      {"ab\xE2\x80\x94x", 5, "ab\xE2\x80\x94"},  // — whole
+      {"a \xF0\x9F\x98\x80", 4, "a"},            // an emoji cut, then the blank before it
+      {"\xC3\xA9 \xC3\xA9", 3, "\xC3\xA9"},
+      {"   ", 2, ""},
+      {"x", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(platform::CutUtf8Field(c.text, c.maxBytes), c.kept);
+  }
+}
+
 }  // namespace

@@ -59,6 +59,36 @@ TEST(FormulaResults, HeadingTextsWithoutAndWithResults) {
   }
 }
 
+// The notice of an empty list says why its own search listed nothing: a list whose engine
+// answered another search before says for a search what a new list says for it.
+TEST(FormulaResults, AnEmptyListSaysWhyItsOwnSearchListedNothing) {
+  const FormulaRequest ions{0, 0, kUnitPpm, 0, 5}, elements{1, 0, kUnitPpm, 0, 5};
+  const struct {
+    const char* formula;
+    const char* mass;
+    FormulaRequest request;
+    const char* said;  // the engine's message after that search
+  } before[] = {
+      {"", "80.917", elements, "Number of different elements = 0\n"},
+      {"C H Qq", "80.917", elements, "Element name 'Qq' not recognized\n"},
+      {"C30H60N10O10S5P5", "500", {0, 0, kUnitPpm, 0, 1000}, "Too Many Formulas, A Partial Listing Is Shown"},
+  };
+  FormulaEngine freshEngine;
+  FormulaResultList fresh(freshEngine);
+  fresh.CalculateIntoList("C13H18O2", "80.917", ions);
+  ASSERT_EQ(fresh.Count(), 0);
+  ASSERT_TRUE(fresh.notice().starts_with("No formula fits 80.917 within the tolerance")) << fresh.notice();
+  for (const auto& b : before) {
+    SCOPED_TRACE(b.said);
+    FormulaEngine engine;
+    FormulaResultList list(engine);
+    list.CalculateIntoList(b.formula, b.mass, b.request);
+    ASSERT_EQ(engine.message, b.said);
+    list.CalculateIntoList("C13H18O2", "80.917", ions);
+    EXPECT_EQ(list.notice(), fresh.notice());
+  }
+}
+
 TEST(FormulaResults, SortingByColumnsKeepsTheSelectedFormula) {
   FormulaEngine engine;
   FormulaResultList list(engine);

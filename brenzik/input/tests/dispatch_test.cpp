@@ -142,9 +142,6 @@ TEST(TextRecords, NameListAndBoundedTexts) {
 
   char cas[] = "50-00-0";
   EXPECT_EQ(DigitsToNumber(cas), 50000);
-  char padded[] = "name \t\r\n";
-  TrimRight(padded);
-  EXPECT_STREQ(padded, "name");
 }
 
 TEST(TextRecords, NormalizePeakListScalesSortsMergesAndKeeps2000) {

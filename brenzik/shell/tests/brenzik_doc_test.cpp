@@ -2,9 +2,12 @@
 // refusals that write nothing, and the default name of a handed-over compound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "brenzik/document/record_conversion.h"
 #include "brenzik/input/msp_archive.h"
@@ -526,6 +529,114 @@ TEST(DocumentFiles, LongUtf8NameIsCutBetweenCharacters) {
   DocFixture other;
   ASSERT_TRUE(other.doc->OnOpenDocument(saved));
   EXPECT_EQ(other.doc->compound.name, kept);
+}
+
+// The value of the first line of an MSP text that begins with `key`; "<none>" without one.
+std::string FieldOf(const std::string& text, const std::string& key) {
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, key.size(), key) != 0) continue;
+    const std::string value = text.substr(at + key.size(), end - at - key.size());
+    return value.ends_with('\r') ? value.substr(0, value.size() - 1) : value;
+  }
+  return "<none>";
+}
+
+// A field longer than the record holds is cut where the record ends, between whole letters
+// and without the blanks the cut would end in, so that what is saved, opened and saved
+// again writes the same bytes: pasted, and opened from a file, the texts the readers take
+// whose cut falls on a blank, among blanks, inside a letter of two, three or four bytes, or
+// at the end of a name that synonyms follow, and a name in fixed columns after blanks.
+TEST(DocumentFiles, FieldsCutToTheirRecordSaveOpenAndSaveAgainAsTheyWere) {
+  const std::string e = "\xC3\xA9", dash = "\xE2\x80\x94", smile = "\xF0\x9F\x98\x80";
+  const std::string comment(254, 'c'), name(510, 'n');
+  const std::string card = "041100043999" + std::string(66, '0') + "01";  // m/z 41 and 43
+  const auto msp = [](std::vector<std::string> header) {
+    header.insert(header.end(), {"Num Peaks: 2", "41 100; 43 999;"});
+    return header;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* key;
+    std::string kept;
+  } cases[] = {
+      {"a comment cut at a blank", msp({"Name: Cut", "Comments: " + comment + " and the rest"}), "Comments: ", comment},
+      {"a comment cut among blanks", msp({"Name: Cut", "Comments: " + comment.substr(4) + "      x"}),
+       "Comments: ", comment.substr(4)},
+      {"a comment cut inside a letter of two bytes", msp({"Name: Cut", "Comments: " + comment + e + "x"}),
+       "Comments: ", comment},
+      {"a comment cut inside a letter of three bytes after a blank",
+       msp({"Name: Cut", "Comments: " + comment.substr(2) + " " + dash + "x"}), "Comments: ", comment.substr(2)},
+      {"a comment cut inside a letter of four bytes", msp({"Name: Cut", "Comments: " + comment.substr(1) + smile}),
+       "Comments: ", comment.substr(1)},
+      {"a contributor cut at a blank", msp({"Name: Cut", "Contributor: " + comment + " and the rest"}),
+       "Contributor: ", comment},
+      {"a name cut at a blank", msp({"Name: " + name + " and the rest"}), "Name: ", name},
+      {"a name cut inside a letter of two bytes", msp({"Name: " + name + e}), "Name: ", name},
+      {"a name as long as its field with a synonym after it", msp({"Name: " + name.substr(1), "Synon: another name"}),
+       "Name: ", name.substr(1)},
+      {"a \"Scan\" text's name cut inside a letter of two bytes",
+       {"Scan " + std::string(63, 's') + e + "x", "m/z abundance", "41 100 43 999"},
+       "Name: ",
+       "Scan " + std::string(63, 's')},
+      // A card image's name is the first 19 columns of its line.
+      {"a card image's name after blanks", {"   TOLUENE", card}, "Name: ", "TOLUENE"},
+      {"a card image's name cut inside a letter of two bytes",
+       {"TOLUENE EXTRA NAME" + e, card},
+       "Name: ",
+       "TOLUENE EXTRA NAME"},
+  };
+  // Pasted, and opened from a file: the first save writes the field as kept, the second the
+  // same bytes.
+  const auto saveOpenSave = [](const std::vector<std::string>& lines, const std::string& key, const std::string& kept) {
+    for (const bool pasted : {true, false}) {
+      SCOPED_TRACE(pasted ? "pasted" : "opened");
+      DocFixture f;
+      if (pasted) {
+        ASSERT_EQ(f.doc->PasteClipboardLines(lines), 0);
+      } else {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        testing_support::WriteTextFile(f.dir / "given.msp", text);
+        ASSERT_TRUE(f.doc->OnOpenDocument(f.dir / "given.msp"));
+      }
+      const auto first = f.dir / "first.msp", second = f.dir / "second.msp";
+      ASSERT_TRUE(f.doc->OnSaveDocument(first));
+      const std::string saved = ReadAll(first);
+      EXPECT_TRUE(platform::IsValidUtf8(saved));
+      EXPECT_EQ(FieldOf(saved, key), kept);
+      DocFixture other;
+      ASSERT_TRUE(other.doc->OnOpenDocument(first));
+      ASSERT_TRUE(other.doc->OnSaveDocument(second));
+      EXPECT_EQ(ReadAll(second), saved);
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    saveOpenSave(c.lines, c.key, c.kept);
+  }
+
+  // Real tandem records whose comment the record cuts at a blank: it holds 255 bytes, and the
+  // 255th is the blank after Ro's comment (the reader adds the record's other fields to it)
+  // and a blank of Re's.
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  for (const char* db : {"MSBNK-RIKEN-PR303804", "MSBNK-RIKEN-PR305318"}) {  // ginsenosides Ro and Re
+    SCOPED_TRACE(db);
+    testing_support::TempDir dir;
+    ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*tandem, db, dir / "record.msp"));
+    const std::string record = ReadAll(dir / "record.msp");
+    const std::string given = FieldOf(record, "Comments: ");
+    ASSERT_GE(given.size(), 254u);
+    ASSERT_TRUE(given.size() == 254 || given[254] == ' ') << given;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < record.size(); at = end + 1) {
+      end = std::min(record.find('\n', at), record.size());
+      lines.push_back(record.substr(at, end - at));
+    }
+    saveOpenSave(lines, "Comments: ", given.substr(0, 254));
+  }
 }
 
 TEST(DocumentFiles, DefaultPathOfAHandedOverCompound) {

@@ -4,13 +4,15 @@
 // Calculator open, the calculator opened alone or by a later start, a tandem sodium adduct
 // handed over as Tolvan hands it, the m/z bar's fragment controls, the click action the
 // start restores with a unit-mass peak answered by the Formula Calculator, the Formula
-// Calculator's loss from one compound to the next, a failed open, and the isotope table
-// import.
+// Calculator's loss from one compound to the next and its pane after what came before, a
+// failed open, and the isotope table import.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +56,7 @@
 #include "brenzik/spectrum_view/plot_geometry.h"
 #include "brenzik/widgets/font_dialog.h"
 #include "brenzik/widgets/formula_entry.h"
+#include "brenzik/widgets/result_list.h"
 #include "brenzik/testing/widget_test_app.h"
 #include "common/automation/automation_ids.h"
 #include "common/desktop_qt/print_preview.h"
@@ -578,14 +581,17 @@ TEST(Files, ANewCompoundBringsItsOwnMassToTheFormulaCalculator) {
   EXPECT_EQ(p.calculator().formulaText().toStdString(), "");
 }
 
+// The MSP record of eleven peaks, without a formula, whose highest is 360.14.
+constexpr char kPastedElevenPeaks[] =
+    "Name: Pasted compound\nNum Peaks: 11\n27 12.5; 29 45.75877587758776; 41 360.14; 42 20.1;\n"
+    "43 150.33; 55 88.8; 56 33.3; 57 210.7; 69 3.14; 70 5.01; 85 1.17;\n";
+
 // A pasted MSP record of eleven peaks whose highest is 360.14, saved, opened and saved again:
 // the first save writes the abundances on the scale of 999 the file reader reads, so the
 // reopened spectrum is the saved one and the second file is the first byte for byte.
 TEST(Files, PastedPeaksSavedAndReopenedSaveAgainAsTheyWere) {
   Program p(false);
-  QApplication::clipboard()->setText(
-      "Name: Pasted compound\nNum Peaks: 11\n27 12.5; 29 45.75877587758776; 41 360.14; 42 20.1;\n"
-      "43 150.33; 55 88.8; 56 33.3; 57 210.7; 69 3.14; 70 5.01; 85 1.17;\n");
+  QApplication::clipboard()->setText(kPastedElevenPeaks);
   p.frame->pane(PaneId::kMassSpectrum)->content()->setFocus();
   p.frame->action("editPaste")->trigger();
   ASSERT_EQ(p.doc().compound.name, "Pasted compound");
@@ -695,6 +701,113 @@ CalculatorOnShow OnShow(FormulaCalculatorPane& calculator) {
   return c;
 }
 
+// Every field of the Formula Calculator pane by name: the buttons, the fields, the labels and
+// which of them show, the list's heading and rows, and the notice under the list.
+std::map<std::string, std::string> PaneFields(FormulaCalculatorPane& calculator) {
+  EXPECT_TRUE(brenzik_test::WaitForFormulas(calculator));
+  std::map<std::string, std::string> fields;
+  for (const QPushButton* b : calculator.findChildren<QPushButton*>())
+    if (!b->objectName().isEmpty())
+      fields["button " + b->objectName().toStdString()] =
+          b->text().toStdString() + (b->isEnabled() ? "" : " (disabled)");
+  for (const QComboBox* box : calculator.findChildren<QComboBox*>())
+    if (!box->objectName().isEmpty())
+      fields["field " + box->objectName().toStdString()] =
+          box->currentText().toStdString() + (box->isEnabled() ? "" : " (disabled)");
+  for (const QLabel* label : calculator.findChildren<QLabel*>())
+    if (!label->objectName().isEmpty())
+      fields["label " + label->objectName().toStdString()] =
+          label->isVisibleTo(&calculator) ? label->text().toStdString() : "(hidden)";
+  const FormulaResultList& results = calculator.results();
+  fields["heading"] = results.HeadingText();
+  for (int i = 0; i < results.Count(); ++i)
+    fields["row " + std::to_string(i)] = results.FormulaAt(i) + " " + std::to_string(results.MassAt(i));
+  return fields;
+}
+
+// The public spectra the steps of CalculatorProgram take their compounds from.
+struct StepFiles {
+  std::filesystem::path eiMsp, eiSdf;
+  std::optional<std::filesystem::path> tandem;
+};
+
+// The program started by the user with its client connected and the click action its start
+// restores (peaks clicked go to the Formula Calculator), driven by steps as the user and the
+// client take them: "open NAME.msp" or "open NAME.sdf" (the EI files) and "open tandem DB#"
+// as File > Open opens them, "hand over NAME" (ei.sdf) and "hand over tandem DB#" as Tolvan
+// hands them over, "paste 11 peaks", "click MZ" on a peak of the spectrum, "type MASS",
+// "tolerance VALUE", "formula TEXT" typed into the pane, "press Mass", "recalculate" (the
+// list heading's first cell) and "high resolution".
+struct CalculatorProgram : Program {
+  StepFiles files;
+  explicit CalculatorProgram(StepFiles stepFiles) : Program(false), files(std::move(stepFiles)) {
+    objects->ClientConnected(1);
+    frame->RestoreClickAction();
+  }
+  void Run(const std::string& step) {
+    const std::string arg = step.substr(step.find(' ') + 1);
+    FormulaCalculatorPane& pane = calculator();
+    if (step.starts_with("open tandem ")) {
+      ASSERT_TRUE(files.tandem);
+      const auto file = f->dir / "tandem.msp";
+      ASSERT_TRUE(brenzik_test::WriteMspRecordWithDb(*files.tandem, step.substr(12), file));
+      ASSERT_TRUE(frame->OpenDocumentFile(file));
+    } else if (step.starts_with("open ")) {
+      const auto file = f->dir / arg;
+      const std::string name = arg.substr(0, arg.rfind('.'));
+      ASSERT_TRUE(arg.ends_with(".sdf") ? brenzik_test::WriteSdRecordNamed(files.eiSdf, name, file)
+                                        : brenzik_test::WriteMspRecordNamed(files.eiMsp, name, file));
+      ASSERT_TRUE(frame->OpenDocumentFile(file));
+    } else if (step.starts_with("hand over ")) {
+      const bool tandem = step.starts_with("hand over tandem ");
+      const std::string key = step.substr(tandem ? 17 : 10);
+      formats::OwnedEngineRecord owned;
+      std::string read;
+      if (tandem) {
+        ASSERT_TRUE(files.tandem);
+        ASSERT_TRUE(ReadRecord(*files.tandem, WithDb(key), owned, read));
+      } else {
+        ASSERT_TRUE(ReadRecord(
+            files.eiSdf, [&key](auto& item) { return item.name == key; }, owned, read));
+      }
+      ASSERT_TRUE(HandOver(owned.record, read));
+    } else if (step == "paste 11 peaks") {
+      QApplication::clipboard()->setText(kPastedElevenPeaks);
+      frame->pane(PaneId::kMassSpectrum)->content()->setFocus();
+      frame->action("editPaste")->trigger();
+      ASSERT_EQ(doc().compound.name, "Pasted compound");
+    } else if (step.starts_with("click ")) {
+      SpectrumPane& plotPane = spectrum();
+      plotPane.repaint();
+      const SpectrumPlotState& plot = plotPane.plotState();
+      const PlotPane& screen = plot.screen();
+      QTest::mouseClick(&plotPane, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(MzToX(std::stod(arg), plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
+      brenzik_test::WaitPastDoubleClickInterval();
+    } else if (step.starts_with("type ") || step.starts_with("tolerance ") || step.starts_with("formula ")) {
+      const char* box = step.starts_with("type ") ? "mass" : step.starts_with("formula ") ? "formula" : "tolerance";
+      QLineEdit* field = pane.findChild<QComboBox*>(box)->lineEdit();
+      field->selectAll();
+      QTest::keyClicks(field, QString::fromStdString(arg));
+    } else if (step == "press Mass") {
+      QTest::mouseClick(pane.massButton(), Qt::LeftButton);
+    } else if (step == "recalculate") {
+      HscrLbHeading* heading = pane.findChild<HscrLbHeading*>();
+      ASSERT_NE(heading, nullptr);
+      const QPoint first(4, heading->height() / 2);
+      ASSERT_EQ(pane.results().ColumnAt(first.x()), 1);
+      QTest::mouseClick(heading, Qt::LeftButton, Qt::NoModifier, first);
+    } else if (step == "high resolution") {
+      ASSERT_TRUE(doc().tolerance.lowResolution);
+      frame->mzBar().ToggleResolution();
+    } else {
+      FAIL() << "no such step";
+    }
+    // The user reads the pane before the next step.
+    ASSERT_TRUE(brenzik_test::WaitForFormulas(pane));
+  }
+};
+
 // The loss belongs to the compound on show and is taken from masses of one kind: a unit
 // mass from the parent's nominal mass, an accurate one from its exact mass; with the mass
 // not below the parent's there is none, and the loss mode searches nothing. Each sequence
@@ -704,6 +817,7 @@ CalculatorOnShow OnShow(FormulaCalculatorPane& calculator) {
 TEST(FormulaCalculator, TheLossBelongsToTheCompoundOnShowAndTakesMassesOfOneKind) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const StepFiles files{msp, sdf, {}};
   const std::string noLoss146 = "No loss to search: the mass 146 is not below the parent's mass.";
   const std::string dcbShown = "= 145.969";
   const struct {
@@ -752,49 +866,72 @@ TEST(FormulaCalculator, TheLossBelongsToTheCompoundOnShowAndTakesMassesOfOneKind
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Program p(false);
-    p.objects->ClientConnected(1);
-    p.frame->RestoreClickAction();
-    FormulaCalculatorPane& calculator = p.calculator();
+    CalculatorProgram p(files);
     for (const std::string& step : c.steps) {
       SCOPED_TRACE(step);
-      const std::string arg = step.substr(step.find(' ') + 1);
-      if (step.starts_with("open ")) {
-        const auto file = p.f->dir / arg;
-        const std::string name = arg.substr(0, arg.rfind('.'));
-        ASSERT_TRUE(arg.ends_with(".sdf") ? brenzik_test::WriteSdRecordNamed(sdf, name, file)
-                                          : brenzik_test::WriteMspRecordNamed(msp, name, file));
-        ASSERT_TRUE(p.frame->OpenDocumentFile(file));
-      } else if (step.starts_with("hand over ")) {
-        const std::string name = step.substr(10);
-        formats::OwnedEngineRecord owned;
-        std::string read;
-        ASSERT_TRUE(ReadRecord(sdf, [&name](auto& item) { return item.name == name; }, owned, read));
-        ASSERT_TRUE(p.HandOver(owned.record, read));
-      } else if (step.starts_with("click ")) {
-        SpectrumPane& pane = p.spectrum();
-        pane.repaint();
-        const SpectrumPlotState& plot = pane.plotState();
-        const PlotPane& screen = plot.screen();
-        QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(MzToX(std::stod(arg), plot, kScreenPane), (screen.box.top + screen.box.bottom) / 2));
-        brenzik_test::WaitPastDoubleClickInterval();
-      } else if (step.starts_with("type ") || step.starts_with("tolerance ") || step.starts_with("formula ")) {
-        const char* box = step.starts_with("type ") ? "mass" : step.starts_with("formula ") ? "formula" : "tolerance";
-        QLineEdit* field = calculator.findChild<QComboBox*>(box)->lineEdit();
-        field->selectAll();
-        QTest::keyClicks(field, QString::fromStdString(arg));
-      } else if (step == "press Mass") {
-        ASSERT_TRUE(brenzik_test::WaitForFormulas(calculator));
-        QTest::mouseClick(calculator.massButton(), Qt::LeftButton);
-      } else if (step == "high resolution") {
-        ASSERT_TRUE(p.doc().tolerance.lowResolution);
-        p.frame->mzBar().ToggleResolution();
-      } else {
-        FAIL() << "no such step";
-      }
+      p.Run(step);
+      if (::testing::Test::HasFatalFailure()) return;
     }
-    EXPECT_EQ(OnShow(calculator), c.shown);
+    EXPECT_EQ(OnShow(p.calculator()), c.shown);
+  }
+}
+
+// What the Formula Calculator shows belongs to the compound and the peak on show: after what
+// came before (a pasted peak list without a formula, whose empty element list the pane
+// answered, or a mass with more formulas than the list holds), each step shows the pane a
+// fresh start shows after the same steps, every field and the notice under the list
+// included: a new file, a hand-over, "Recalculate Ions", peaks that fit nothing and one that
+// fits.
+TEST(FormulaCalculator, ThePaneShowsWhatAFreshStartShowsWhateverCameBefore) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  const StepFiles files{msp, sdf, tandem};
+  const std::string ibuprofen = "MSBNK-ACES_SU-AS000248";
+  const std::string noElements = "Number of different elements = 0";
+  const struct {
+    const char* what;
+    std::vector<std::string> before;
+    std::string noticeBefore;  // what the pane said before the steps
+    bool fullListBefore;       // the list held all it has room for
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"a pasted peak list, then a file",
+       {"paste 11 peaks"},
+       noElements,
+       false,
+       {"open tandem " + ibuprofen, "recalculate", "click 111.0083", "click 159.1179", "click 80.917"}},
+      {"a pasted peak list, then a hand-over",
+       {"paste 11 peaks"},
+       noElements,
+       false,
+       {"hand over tandem " + ibuprofen, "recalculate"}},
+      {"more formulas than the list holds, then a file",
+       {"open 2-HEXANONE.msp", "formula C30H60N10O10S5P5", "type 500"},
+       "",
+       true,
+       {"open tandem " + ibuprofen, "click 111.0083"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CalculatorProgram used(files), fresh(files);
+    for (const std::string& step : c.before) {
+      used.Run(step);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    const FormulaResultList& before = used.calculator().results();
+    ASSERT_EQ(used.calculator().notice().toStdString(), c.noticeBefore);
+    if (c.fullListBefore) {
+      ASSERT_EQ(before.Count(), std::min(kCountBufferSize / before.ElementColumns(), kMaxCandidates));
+    }
+    for (const std::string& step : c.steps) {
+      SCOPED_TRACE(step);
+      used.Run(step);
+      fresh.Run(step);
+      if (::testing::Test::HasFatalFailure()) return;
+      EXPECT_EQ(PaneFields(used.calculator()), PaneFields(fresh.calculator()));
+    }
   }
 }
 
