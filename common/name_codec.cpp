@@ -1,5 +1,6 @@
 #include "common/name_codec.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/codepage.h"
@@ -74,4 +75,29 @@ bool IsRepresentableInAppCodePage(std::string_view name) {
   // for every character it holds, so the round trip fails only for the others.
   const auto narrow = platform::Utf8ToCp1252(name);
   return narrow && platform::Cp1252ToUtf8(*narrow) == name;
+}
+
+std::string NameReadBackFromLibrary(std::string_view name) {
+  std::string encoded(name);
+  EncodeNameCodes(encoded);
+  // The library record holds the name in the code page, as the record conversion writes it.
+  return DecodeNameCodes(platform::Cp1252ToUtf8(platform::Utf8ToCp1252Lossy(encoded)));
+}
+
+std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view name) {
+  std::vector<NameLetterChange> changes;
+  // Each character is encoded and decoded on its own, so it can be looked at alone.
+  for (size_t i = 0; i < name.size();) {
+    const size_t start = i;
+    const long cp = platform::DecodeUtf8At(name, i);
+    if (cp < 0 || cp == kZeroWidthSpace) continue;
+    const std::string_view letter = name.substr(start, i - start);
+    std::string readsAs = NameReadBackFromLibrary(letter);
+    if (readsAs == letter ||
+        std::any_of(changes.begin(), changes.end(), [&](const NameLetterChange& c) { return c.letter == letter; })) {
+      continue;
+    }
+    changes.push_back({std::string(letter), std::move(readsAs)});
+  }
+  return changes;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every library character of the code table replaced by the character it stands for.
 std::string DecodeNameCodes(std::string_view name);
@@ -18,3 +19,20 @@ void EncodeNameCodes(std::string& name);
 // per character. Callers that store a typed name encode it first and refuse it when this
 // is false.
 bool IsRepresentableInAppCodePage(std::string_view name);
+
+// `name` (as the user reads it) as it reads back from a library: encoded, kept in the
+// configured code page ("?" for a character it lacks) and decoded again.
+std::string NameReadBackFromLibrary(std::string_view name);
+
+// A letter that the library form does not keep: a name stored with `letter` reads back
+// with `readsAs` in its place.
+struct NameLetterChange {
+  std::string letter;
+  std::string readsAs;
+  bool operator==(const NameLetterChange&) const = default;
+};
+
+// The letters of `name` that NameReadBackFromLibrary changes, each once, in the order they
+// first appear; empty for a name the library form holds. Zero-width spaces, which
+// encoding drops unseen, and bytes that are not UTF-8 are no letters.
+std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view name);

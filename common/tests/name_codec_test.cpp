@@ -72,6 +72,44 @@ TEST(NameCodec, RepresentableInTheConfiguredCodePage) {
   for (const auto& c : cases) EXPECT_EQ(IsRepresentableInAppCodePage(c.name), c.representable) << c.name;
 }
 
+// A name on its way into a library and back: the letters that come back as others, each
+// once, and the name as it then reads.
+TEST(NameCodec, LettersTheLibraryFormChanges) {
+  struct Case {
+    const char* name;
+    std::vector<NameLetterChange> changes;
+    const char* readBack;
+  } cases[] = {
+      // Greek letters and the other meanings of the table go in as codes and come back.
+      {"UNKNOWN GAMMA \u03b1-\u03b2", {}, "UNKNOWN GAMMA \u03b1-\u03b2"},
+      {"5\u0394-ene 3\u00b1\u03bc", {}, "5\u0394-ene 3\u00b1\u03bc"},
+      // Letters of the code page outside the table stay.
+      {"S\u00e4ure \u00e9th\u00e9r \u00f6l", {}, "S\u00e4ure \u00e9th\u00e9r \u00f6l"},
+      // A real ü, ç or ñ is stored as itself and read as the letter it is the code of.
+      {"UNKNOWN GAMMA \u03b1-\u03b2 \u00fcmlaut", {{"\u00fc", "\u03b7"}}, "UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut"},
+      {"Cura\u00e7ao", {{"\u00e7", "\u03b3"}}, "Cura\u03b3ao"},
+      {"Pi\u00f1on", {{"\u00f1", "\u00b1"}}, "Pi\u00b1on"},
+      // Each letter once, in the order it first appears; one the code page lacks reads "?".
+      {"\u00fc \u0416 \u00fc \u00e0",
+       {{"\u00fc", "\u03b7"}, {"\u0416", "?"}, {"\u00e0", "\u03b1"}},
+       "\u03b7 ? \u03b7 \u03b1"},
+      // A zero-width space goes unseen, and a byte that is not UTF-8 is no letter.
+      {"Gl\u00f6\u200bckner", {}, "Gl\u00f6ckner"},
+      {"bad \xC3 byte", {}, "bad ? byte"},
+      {"", {}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LettersChangedInLibraryForm(c.name), c.changes) << c.name;
+    EXPECT_EQ(NameReadBackFromLibrary(c.name), c.readBack) << c.name;
+  }
+  // Every library character of the table, typed as such, reads as its meaning.
+  for (const auto& [library, meaning] : kCodes) {
+    EXPECT_EQ(LettersChangedInLibraryForm(std::string("x") + library),
+              (std::vector<NameLetterChange>{{library, meaning}}))
+        << library;
+  }
+}
+
 // The public spectra's names: all but one are plain ASCII and pass through both ways
 // unchanged; one holds a full-width letter that the library form cannot store.
 TEST(NameCodec, PublicSpectraNames) {
@@ -89,9 +127,11 @@ TEST(NameCodec, PublicSpectraNames) {
     EncodeNameCodes(encoded);
     if (!IsRepresentableInAppCodePage(encoded)) {
       refused.push_back(name);
+      EXPECT_EQ(LettersChangedInLibraryForm(name), (std::vector<NameLetterChange>{{"\xEF\xBC\xA4", "?"}}));
       continue;
     }
     EXPECT_EQ(DecodeNameCodes(encoded), name);
+    EXPECT_TRUE(LettersChangedInLibraryForm(name).empty()) << name;
   }
   EXPECT_GT(names, 10000);
   EXPECT_EQ(refused, std::vector<std::string>{"(4-(((\xEF\xBC\xA4iphenylsilyl)methyl)thio)butyl)trimethylsilane"});

@@ -251,6 +251,9 @@ constexpr StringEntry kStrings[] = {
     {4216, "saved references no longer match their libraries: %d hits were removed from earlier hit lists, and %d "
            "Spec List or Compare spectra are kept as the copies saved. Since they were saved, a library was built "
            "again, replaced or removed, or spectra were changed or deleted."},
+    {4217, "the library form cannot hold every letter of the name \"%s\": stored in the library \"%s\", it reads "
+           "\"%s\" (%s)."},
+    {4218, "the library form cannot hold every letter of %d names: stored in the library \"%s\", they read\n%s"},
     {4299, "\n"},
     {4300, "\nThis is the fatal error, now terminating."},
     {4301, "Cannot initialize Tolvan database. "},
@@ -273,6 +276,10 @@ constexpr StringEntry kStrings[] = {
     {4444, "\"%s\" has no structure: the structure similarity search compares structures, so nothing was searched."},
     {4445, "\"%s\" has no peaks: the library search compares peaks, so nothing was searched."},
     {4446, "The libraries chosen for the EI search \"%s\" hold tandem spectra only, which EI searches leave out: nothing was searched. Choose a library of EI spectra in Library Search Options."},
+    {4447, "The library form cannot hold every letter of the name \"%s\": stored in the library \"%s\", it would "
+           "read \"%s\" (%s).\n\nStore it so?"},
+    {4448, "The library form cannot hold every letter of %d names: stored in the library \"%s\", they would "
+           "read\n\n%s\n\nStore them so?"},
     {33025, "Sending data to external web site"},
     {33029, "The spectral data may be sent to external web site."},
     {57344, TOLVAN_TITLE_TEXT},

@@ -176,10 +176,11 @@ std::string CompareDocument::EntryLabel(int index, const CCompareListProp& prop,
   return label;
 }
 
-void CompareDocument::SaveSessionState(OutStream& out) const {
-  WriteSpectrumToStream(out, *reference_);
+void CompareDocument::SaveSessionState(OutStream& out, const SavedCopy& copy) const {
+  const auto write = [&](const SpectrumRef& held) { WriteSpectrumToStream(out, copy ? *copy(held) : *held); };
+  write(reference_);
   out.WriteInt32(Count());
-  for (const SpectrumRef& spectrum : entries_) WriteSpectrumToStream(out, *spectrum);
+  for (const SpectrumRef& spectrum : entries_) write(spectrum);
 }
 
 CompareStateRead CompareDocument::LoadSessionState(InStream& in, const std::function<void(SpectrumRef&)>& rebind) {

@@ -90,7 +90,11 @@ class CompareDocument {
   std::string EntryLabel(int index, const CCompareListProp& prop, const std::string& libraryName,
                          int hitNumber) const;
 
-  void SaveSessionState(OutStream& out) const;
+  // The spectrum written for one the document holds.
+  using SavedCopy = std::function<SpectrumRef(const SpectrumRef& held)>;
+  // Writes the reference and the list, each spectrum as `copy` gives it (without `copy`, as
+  // held).
+  void SaveSessionState(OutStream& out, const SavedCopy& copy = {}) const;
   // Replaces the list by the saved one; `rebind` ties each spectrum read to the current
   // libraries (a library spectrum read again, anything else kept in memory).
   CompareStateRead LoadSessionState(InStream& in, const std::function<void(SpectrumRef&)>& rebind);

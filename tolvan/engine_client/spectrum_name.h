@@ -7,7 +7,9 @@
 // when a library spectrum becomes a spectrum in memory (MemorySpectra::Add), encoded when a
 // spectrum in memory is written into a library (AddSpectrumToLibrary).
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tolvan/base/spectrum_locator.h"
 #include "tolvan/engine_client/spectrum.h"
@@ -20,5 +22,14 @@ bool NameInLibraryForm(const SpectrumLocator& locator);
 // The name as the user reads it.
 std::string DisplayName(const SpectrumLocator& locator, const std::string& name);
 inline std::string DisplayName(const Spectrum& spectrum) { return DisplayName(spectrum.Locator, spectrum.Name); }
+
+// Names as the user reads them, about to be stored in library `library` in the library
+// form. When it would read letters of some back as others (LettersChangedInLibraryForm),
+// `ask` is told which names change, how they would read and which letters become which, and
+// answers whether to store them so; with nobody to ask (a null `ask`) they are stored and
+// the message log says what changed. True when the names may be stored; names the form
+// holds pass without a word.
+bool ConfirmNamesForLibrary(const std::vector<std::string>& names, const std::string& library,
+                            const std::function<bool(const std::string& question)>& ask);
 
 }  // namespace tolvan

@@ -9,6 +9,7 @@
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/other_search_runners.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/librarian/spec_list_model.h"
 
 namespace tolvan {
@@ -134,12 +135,25 @@ void LibrarianDocument::AddToLibrary(const std::vector<int>& selected, bool move
   if (move && !ui_.AskYesNo(std::string(AppString(kAskMoveDeletesSources)))) return;
   std::string library;
   if (!ui_.PickLibrary(kPickLibraryToCopyTo, library)) return;
+  // Asked before a library is made for names the user may not want to store after all.
+  if (!ConfirmNamesFor(selected, library)) return;
   if (context_.libraries.FindByName(library) < 0 && !CreateLibrary(context_, library)) return;
   if (move) {
     editor_.MoveSpectraToLibrary(selected, library);
   } else {
     editor_.CopySpectraToLibrary(selected, library);
   }
+}
+
+bool LibrarianDocument::ConfirmNamesFor(const std::vector<int>& selected, const std::string& library) {
+  std::vector<std::string> names;
+  for (const int index : selected) {
+    if (index >= 0 && index < list_.size() && !NameInLibraryForm(list_.GetLocator(index))) {
+      names.push_back(list_.entry(index).name);
+    }
+  }
+  const auto ask = [this](const std::string& question) { return ui_.AskYesNo(question); };
+  return ConfirmNamesForLibrary(names, library, ui_.CanAsk() ? std::function<bool(const std::string&)>(ask) : nullptr);
 }
 
 void LibrarianDocument::DeleteLibraryCommand() {

@@ -23,6 +23,9 @@ class SpecListModel;
 class SpecListEditUi {
  public:
   virtual ~SpecListEditUi() = default;
+  // Whether somebody answers the questions. Where nobody does, a store that a question would
+  // only warn of goes ahead, and the message log says what it changed.
+  virtual bool CanAsk() const { return false; }
   virtual bool AskYesNo(const std::string& text);
   // A progress window with the bar at 0 of `count`; `animation` 2 copy, 3 move, 4 delete.
   virtual void OpenProgress(int animation, const std::string& title, const std::string& line2, int count);

@@ -23,14 +23,22 @@ namespace {
 // An item of the structure side file, as RestoreSavedSpectrum takes it.
 bool TakesSavedStructure(const Spectrum& spectrum) { return spectrum.StructureLocator.index < 0; }
 
+// The one way a listed spectrum is read for the state file: its whole record, synonyms,
+// tagged fields and structure, as the copy kept stands in for a library spectrum whose
+// library is gone or built again by the next start.
+bool ReadSavedCopy(SearchContext& context, const SpectrumLocator& locator, SpectrumRef& spectrum) {
+  return ReadSpectrum(context, locator, spectrum, {.synonyms = true, .structure = true});
+}
+
 }  // namespace
 
-std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare) {
+std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare,
+                            const CompareDocument::SavedCopy& compareCopy) {
   OutStream out;
   out.WriteInt32(kSavedStateMagic);
   out.WriteInt32(static_cast<int32_t>(specList.size()));
   for (const SpectrumRef& spectrum : specList) WriteSpectrumToStream(out, *spectrum);
-  if (compare != nullptr) compare->SaveSessionState(out);
+  if (compare != nullptr) compare->SaveSessionState(out, compareCopy);
   return out.TakeBytes();
 }
 
@@ -73,17 +81,20 @@ bool SaveSessionState(const fs::path& folder, SearchContext& context, const Spec
                       const CompareDocument* compare, bool clearHistory, StructureFileEngine& structureEngine) {
   std::vector<SpectrumRef> spectra;
   if (!clearHistory) {
-    // Whole records: a library spectrum's saved copy stands in for it when its library is
-    // gone or built again by the next start.
-    const ReadSpectrumOptions options{.synonyms = true, .structure = true};
     for (int i = 0; i < specList.size(); ++i) {
       SpectrumRef spectrum;
-      if (ReadSpectrum(context, specList.GetLocator(i), spectrum, options)) spectra.push_back(spectrum);
+      if (ReadSavedCopy(context, specList.GetLocator(i), spectrum)) spectra.push_back(spectrum);
     }
   }
+  // The Compare window holds its spectra without their synonyms and tagged fields. The
+  // empty reference names no spectrum to read.
+  const auto compareCopy = [&context](const SpectrumRef& held) {
+    SpectrumRef whole;
+    return held->Locator.id != 0 && ReadSavedCopy(context, held->Locator, whole) ? whole : held;
+  };
   // Both files are made before either is replaced: the state file names the side file's
   // items, and the two must not be of different saves for longer than two renames take.
-  const std::string state = WriteSavedState(spectra, compare);
+  const std::string state = WriteSavedState(spectra, compare, compareCopy);
   const std::string structures = CollectSavedStructures(folder / kSavedStructureFile, structureEngine);
   if (!platform::WriteFileAtomically(folder / kSavedStateFile, state)) return false;
   ReplaceSavedStructures(folder / kSavedStructureFile, structures);

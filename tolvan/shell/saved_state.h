@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tolvan/compare/compare_document.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/engine_client/tolvan_document_services.h"
 
 namespace tolvan {
 
-class CompareDocument;
 class LibraryList;
 class SpecListModel;
 struct SearchContext;
@@ -38,8 +38,10 @@ inline constexpr int32_t kSavedStateMagic = 0x2222;
 // The source value of spectra that come back from the saved state.
 inline constexpr int8_t kSavedStateSource = -4;
 
-// The bytes of a state file: the spectra, then the Compare section when `compare` is given.
-std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare);
+// The bytes of a state file: the spectra, then the Compare section when `compare` is given,
+// its spectra as `compareCopy` gives them (as held without it).
+std::string WriteSavedState(std::span<const SpectrumRef> specList, const CompareDocument* compare,
+                            const CompareDocument::SavedCopy& compareCopy = {});
 
 enum class SavedStateCheck {
   kGood,
@@ -60,10 +62,13 @@ struct SavedStateContents {
 SavedStateContents ReadSavedState(std::string_view bytes);
 
 // Writes the state of `specList` and `compare` (null when there is no Compare window) to
-// `folder`: each Spec List entry's spectrum is read through the engine connection (those
-// that cannot be read are left out; with `clearHistory` none is written), and the
-// structures of in-memory spectra go to the structure side file. False when the state file
-// could not be written (the old one is then kept, and the side file it names with it).
+// `folder`: every spectrum of both lists is read again through the engine connection with
+// its whole record, so that the copy saved can stand in for a library spectrum whose
+// library is gone by the next start (Spec List entries that cannot be read are left out,
+// and with `clearHistory` none is written; a Compare spectrum that cannot be read is saved
+// as the window holds it), and the structures of in-memory spectra go to the structure
+// side file. False when the state file could not be written (the old one is then kept, and
+// the side file it names with it).
 bool SaveSessionState(const std::filesystem::path& folder, SearchContext& context, const SpecListModel& specList,
                       const CompareDocument* compare, bool clearHistory,
                       StructureFileEngine& structureEngine = EngineStructureFiles());

@@ -276,6 +276,7 @@ EditStoreResult StoreSpectrumEdits(SpectrumEditTexts& texts, Spectrum& spectrum,
   // Refused when no library could hold it; a name held in memory stays as typed.
   const std::optional<std::string> storedName = LibraryText(name);
   if (!storedName) return fail(EditField::Name, Unsupported());
+  texts.name = name;
   spectrum.Name = NameInLibraryForm(spectrum.Locator) ? *storedName : name;
 
   std::string formula = TrimmedAll(texts.formula);

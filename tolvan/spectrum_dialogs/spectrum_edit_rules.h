@@ -119,7 +119,8 @@ using YesNoQuestion = std::function<bool(const std::string& text)>;
 // synonyms) and stops at the first that fails: `field` names it, `refusal` holds the message
 // to show (none when the user declined a question that has no message of its own). The
 // fields stored before the failure stay stored. On success the exact mass of the formula is
-// set and the synonyms and tagged fields rebuilt; the typed formula becomes the normalised one.
+// set and the synonyms and tagged fields rebuilt; the typed name and formula become the
+// trimmed and the normalised one.
 struct EditStoreResult {
   EditField field = EditField::None;
   FieldCheck refusal;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "common/name_codec.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/librarian/librarian_document.h"
 #include "tolvan/librarian/tests/librarian_engine_fixture.h"
@@ -28,6 +31,7 @@ class RecordingViews : public SpecListViews {
 // Answers the questions and dialogs as scripted, and records what was asked.
 class ScriptedUi : public LibrarianUi {
  public:
+  bool CanAsk() const override { return canAsk; }
   bool AskYesNo(const std::string& text) override {
     questions.push_back(text);
     return yes;
@@ -60,6 +64,7 @@ class ScriptedUi : public LibrarianUi {
   bool StepProgress() override { return ++steps == cancelAtStep; }
 
   SearchContext* context = nullptr;
+  bool canAsk = true;
   bool yes = true;
   std::string pick;
   std::string newName;
@@ -307,6 +312,127 @@ TEST_F(SpecListEdits, AddToLibraryCreatesATypedLibraryFirst) {
   document_.OnCommand(librarian::kMoveToLibrary);
   EXPECT_EQ(ui_.pickKinds.size(), 1u);
   EXPECT_EQ(LibraryContent("Fresh").size(), 2u);
+}
+
+// Spectra named by the user, held in memory, on their way into a new user library: a name
+// the library form holds (Greek letters and all) goes in unasked and is stored as it always
+// was; one whose ü, ç or ñ the form keeps as codes of other letters is stored only once the
+// user, told which letters become which, says Yes, and where nobody can be asked it is
+// stored and the log says what changed.
+TEST_F(SpecListEdits, NamesTheLibraryFormWouldChangeAreStoredOnlyWhenTheUserKnows) {
+  const std::string greek = "UNKNOWN GAMMA \u03b1-\u03b2";
+  const std::string umlaut = "UNKNOWN GAMMA \u03b1-\u03b2 \u00fcmlaut";
+  const std::string cedilla = "Cura\u00e7ao extract";
+  const std::string tilde = "Pi\u00f1on resin";
+  // Each as the library holds it (the Greek letters in their codes) and as it then reads.
+  const std::map<std::string, std::pair<std::string, std::string>> stored = {
+      {greek, {"UNKNOWN GAMMA \u00e0-\u00e1", greek}},
+      {umlaut, {"UNKNOWN GAMMA \u00e0-\u00e1 \u00fcmlaut", "UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut"}},
+      {cedilla, {cedilla, "Cura\u03b3ao extract"}},
+      {tilde, {tilde, "Pi\u00b1on resin"}},
+  };
+  std::map<std::string, int> row;
+  for (const auto& [name, forms] : stored) {
+    SpectrumRef spectrum;
+    ASSERT_TRUE(ReadSpectrum(context_, main_[row.size()], spectrum));
+    spectrum.Mutable().Name = name;
+    spectrum.Mutable().Locator = SpectrumLocator{};
+    AddMemorySpectrum(spectrum, context_, kLocatorImported);
+    ASSERT_TRUE(list_.Prepend(*spectrum));
+    for (auto& [other, index] : row) ++index;
+    row[name] = 0;
+  }
+
+  // Each was put in front of the Spec List, which holds them in the map's order reversed; a
+  // question lists the names in list order.
+  struct Case {
+    const char* library;
+    std::vector<std::string> names;
+    bool canAsk;
+    bool yes;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;  // what the message sink was given, in order
+  };
+  const std::string umlautChange =
+      "\"" + umlaut + "\" as \"UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut\" (\u00fc becomes \u03b7)";
+  const Case cases[] = {
+      {"greek",
+       {greek},
+       true,
+       false,
+       {},
+       {"Spectrum was added to the library \"greek\".\n Total number of spectra 1."}},
+      {"refused",
+       {umlaut},
+       true,
+       false,
+       {"The library form cannot hold every letter of the name \"" + umlaut +
+        "\": stored in the library \"refused\", it would read \"UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut\" (\u00fc "
+        "becomes \u03b7).\n\nStore it so?"},
+       {}},
+      {"agreed",
+       {umlaut, cedilla, tilde, greek},
+       true,
+       true,
+       {"The library form cannot hold every letter of 3 names: stored in the library \"agreed\", they would read\n\n" +
+        umlautChange + "\n\"" + tilde + "\" as \"Pi\u00b1on resin\" (\u00f1 becomes \u00b1)\n\"" + cedilla +
+        "\" as \"Cura\u03b3ao extract\" (\u00e7 becomes \u03b3)\n\nStore them so?"},
+       {"4 spectra were added to the library \"agreed\".\n Total number of spectra 4."}},
+      {"unasked",
+       {umlaut},
+       false,
+       false,
+       {},
+       {"Warning: the library form cannot hold every letter of the name \"" + umlaut +
+            "\": stored in the library \"unasked\", it reads \"UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut\" (\u00fc "
+            "becomes \u03b7).",
+        "Spectrum was added to the library \"unasked\".\n Total number of spectra 1."}},
+      {"unasked2",
+       {umlaut, tilde},
+       false,
+       false,
+       {},
+       {"Warning: the library form cannot hold every letter of 2 names: stored in the library \"unasked2\", they "
+        "read\n" +
+            umlautChange + "\n\"" + tilde + "\" as \"Pi\u00b1on resin\" (\u00f1 becomes \u00b1)",
+        "2 spectra were added to the library \"unasked2\".\n Total number of spectra 2."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    std::vector<int> selected;
+    for (const std::string& name : c.names) selected.push_back(row.at(name));
+    std::sort(selected.begin(), selected.end());
+    document_.selection = [selected] { return selected; };
+    ui_.canAsk = c.canAsk;
+    ui_.yes = c.yes;
+    ui_.pick = c.library;
+    ui_.questions.clear();
+    messages_.messages.clear();
+    document_.OnCommand(librarian::kAddToLibrary);
+    EXPECT_EQ(ui_.questions, c.questions);
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& m : messages_.messages) shown.push_back(m.text);
+    EXPECT_EQ(shown, c.messages);
+    if (c.messages.empty()) {
+      EXPECT_LT(context_.libraries.FindByName(c.library), 0) << "nothing stored, no library made";
+      continue;
+    }
+    std::vector<std::string> held, read, expectedHeld, expectedRead;
+    for (const StoredEntry& entry : LibraryContent(c.library)) {
+      held.push_back(entry.name);
+      read.push_back(DecodeNameCodes(entry.name));
+    }
+    for (const std::string& name : c.names) {
+      expectedHeld.push_back(stored.at(name).first);
+      expectedRead.push_back(stored.at(name).second);
+      EXPECT_EQ(NameReadBackFromLibrary(name), stored.at(name).second) << "what the question said";
+    }
+    std::sort(expectedHeld.begin(), expectedHeld.end());
+    std::sort(read.begin(), read.end());
+    std::sort(expectedRead.begin(), expectedRead.end());
+    EXPECT_EQ(held, expectedHeld) << "the library form as before";
+    EXPECT_EQ(read, expectedRead);
+  }
 }
 
 TEST_F(SpecListEdits, RemovingALibraryRenumbersTheEntriesBehindIt) {

@@ -45,6 +45,7 @@ class QtLibrarianUi : public LibrarianUi {
  public:
   QtLibrarianUi(SearchContext& context, QWidget* parent);
   ~QtLibrarianUi() override;
+  bool CanAsk() const override { return true; }
   bool AskYesNo(const std::string& text) override;
   void OpenProgress(int animation, const std::string& title, const std::string& line2, int count) override;
   void SetProgressItem(const std::string& line3) override { line3_ = line3; }

@@ -2,7 +2,8 @@
 // dialogs answered by clicks): a spectrum file opened into the Spec List through the item
 // selection dialog, browsed in both tabs, a user library created, spectra added and dragged,
 // one edited, some deleted, the user library searched; after each edit the library, read
-// back through the engine, holds what the window shows. The main library refuses edits.
+// back through the engine, holds what the window shows. The main library refuses edits. A
+// name the library form would change goes into a library only after a question saying how.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,37 +21,38 @@
 #include <functional>
 #include <set>
 
-#include "tolvan/base/message_sink.h"
+#include "common/name_codec.h"
 #include "platform/testing/test_support.h"
+#include "tolvan/base/message_sink.h"
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/librarian/librarian_document.h"
+#include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/librarian/ui/librarian_frame.h"
 #include "tolvan/librarian/ui/library_pick_dialogs.h"
 #include "tolvan/librarian/ui/qt_librarian_ui.h"
 #include "tolvan/librarian/ui/replicate_options_dialog.h"
-#include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/views/ui/spectrum_drag_drop.h"
-#include "tolvan/other_search/ui/identifier_search_dialog.h"
-#include "tolvan/printing/ui/qt_print_device.h"
-#include "tolvan/spectrum_dialogs/ui/import_options_dialog.h"
-#include "tolvan/spectrum_dialogs/ui/print_report_dialog.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
-#include "tolvan/library_search/library_search_document.h"
+#include "tolvan/other_search/ui/identifier_search_dialog.h"
+#include "tolvan/printing/ui/qt_print_device.h"
+#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/librarian_sheet.h"
+#include "tolvan/spectrum_dialogs/ui/import_options_dialog.h"
+#include "tolvan/spectrum_dialogs/ui/print_report_dialog.h"
 #include "tolvan/spectrum_dialogs/ui/spectrum_info_dialog.h"
-#include "tolvan/views/ui/qt_file_choices.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
-#include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/spectrum_drop.h"
+#include "tolvan/views/ui/qt_file_choices.h"
 #include "tolvan/views/ui/resized_splitter.h"
+#include "tolvan/views/ui/spectrum_drag_drop.h"
 
 namespace tolvan {
 
@@ -451,6 +453,72 @@ TEST_F(LibrarianRoad, ImportBrowseCreateAddEditDeleteAndSearch) {
     EXPECT_EQ(panes.Rows(), arrangement == 1 ? 1 : 2);
     EXPECT_EQ(panes.widget(0) == window->ListTabs(), arrangement != 3);
   }
+}
+
+// A file's spectrum named with a ü, added to a new user library: the user is asked first,
+// told how the name would read there, and No leaves the library unmade; after Yes it is
+// stored and reads as the question said. A name with Greek letters only goes in unasked.
+TEST_F(LibrarianRoad, ANameTheLibraryFormWouldChangeIsStoredOnlyAfterTheQuestion) {
+  const std::string umlaut = "UNKNOWN GAMMA \u03b1-\u03b2 \u00fcmlaut";
+  const std::string greek = "UNKNOWN DELTA \u03b1-\u03b2";
+  const fs::path file = dir_ / "named.msp";
+  testing_support::WriteTextFile(
+      file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 2).text, {umlaut, greek}));
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarianFrame* window = tolvan.Librarian();
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  const SpecListModel& list = *tolvan.app.GetSpecList();
+  ImportAllWhenAsked();
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(file.string()), 2);
+  ASSERT_EQ(list.entry(0).name, umlaut);
+  ASSERT_EQ(list.entry(1).name, greek);
+
+  // Add to library: the pick dialog takes a new name; a question box that comes is answered
+  // with `answer`. The question's text, empty when none came.
+  const auto addToZlib = [&](int row, QMessageBox::StandardButton answer) {
+    window->ListTabs()->Names()->SelectOnly(row);
+    WhenModal([](QWidget* modal) {
+      auto* pick = dynamic_cast<CDlgPickTheLibWithCreate*>(modal);
+      if (pick == nullptr) return CloseUnexpected(modal);
+      pick->NameEdit()->setText(QStringLiteral("zlib"));
+      pick->accept();
+    });
+    std::string question;
+    QTimer boxes;
+    boxes.setInterval(5);
+    QObject::connect(&boxes, &QTimer::timeout, [&question, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      question = box->text().toStdString();
+      box->button(answer)->click();
+    });
+    boxes.start();
+    EXPECT_TRUE(window->OnCommand(librarian::kAddToLibrary));
+    return question;
+  };
+
+  EXPECT_EQ(addToZlib(0, QMessageBox::No),
+            "The library form cannot hold every letter of the name \"" + umlaut +
+                "\": stored in the library \"zlib\", it would read \"UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut\" "
+                "(\u00fc becomes \u03b7).\n\nStore it so?");
+  EXPECT_LT(context.libraries.FindByName("zlib"), 0) << "No: no library made, nothing stored";
+  EXPECT_TRUE(messages_.messages.empty());
+
+  EXPECT_FALSE(addToZlib(0, QMessageBox::Yes).empty());
+  EXPECT_EQ(addToZlib(1, QMessageBox::No), "") << "a name the library form holds";
+  std::vector<std::string> shown;
+  for (const MessageBoxRequest& m : messages_.messages) shown.push_back(m.text);
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Spectrum was added to the library \"zlib\".\n Total number of spectra 1.",
+                                      "Spectrum was added to the library \"zlib\".\n Total number of spectra 2."}));
+  // The library form as it always was, and the names as they read from it.
+  const std::multiset<std::string> stored = Stored(context, "zlib");
+  EXPECT_EQ(stored,
+            (std::multiset<std::string>{"UNKNOWN GAMMA \u00e0-\u00e1 \u00fcmlaut", "UNKNOWN DELTA \u00e0-\u00e1"}));
+  std::multiset<std::string> read;
+  for (const std::string& name : stored) read.insert(DecodeNameCodes(name));
+  EXPECT_EQ(read, (std::multiset<std::string>{"UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut", greek}));
 }
 
 TEST_F(LibrarianRoad, AnSdFileOffersItsStructuresAndImportsTheChosenOnes) {

@@ -1,6 +1,7 @@
 // Tolvan's state from one run to the next (offscreen, real engine on a library of public EI
 // spectra): windows left on searches come back with the same searches and hits, the Spec
-// List and the Compare list; a damaged state file is reported once and the program starts
+// List and the Compare list, whose copies of a library spectrum are whole when its library
+// is gone by the next start; a damaged state file is reported once and the program starts
 // with empty lists, the rest of its state intact; saved configurations bring the windows'
 // layouts back while the program runs.
 
@@ -25,28 +26,33 @@
 #include "tolvan/base/show_message.h"
 #include "tolvan/compare/compare_document.h"
 #include "tolvan/compare/ui/compare_frame.h"
+#include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/other_search_runners.h"
+#include "tolvan/engine_client/spectrum_name.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
 #include "tolvan/engine_client/structure_services.h"
-#include "tolvan/librarian/ui/import_select_dialog.h"
 #include "tolvan/librarian/spec_list_edits.h"
 #include "tolvan/librarian/spec_list_model.h"
+#include "tolvan/librarian/ui/import_select_dialog.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/compare_views.h"
-#include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/hits_views.h"
+#include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/other_search/other_search_document.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
-#include "tolvan/library_search/library_search_document.h"
-#include "tolvan/shell/ui/compare_sheet.h"
 #include "tolvan/shell/configurations.h"
+#include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/saved_state.h"
+#include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/shell/tests/tandem_library.h"
+#include "tolvan/shell/ui/compare_sheet.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/kesp_work_sheet.h"
 #include "tolvan/shell/ui/librarian_sheet.h"
 #include "tolvan/shell/ui/main_frame.h"
-#include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/saved_state.h"
 #include "tolvan/testing/first_records.h"
-#include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/testing/spectrum_test_support.h"
 #include "tolvan/views/ui/tabbed_wnd.h"
 
 namespace tolvan {
@@ -207,6 +213,64 @@ TEST_F(SessionRoad, WindowsOnSearchesComeBackWithTheirHitsAndLists) {
   EXPECT_EQ(StructureFormula(structure), structureFormula_);
   EXPECT_EQ(Seen(*CompareList(tolvan)), compare_);
   EXPECT_TRUE(CompareList(tolvan)->Reference()->Locator.InMemory());
+}
+
+// A tandem spectrum of "kesp_msms" in the Spec List, in the Compare list and as the Compare
+// reference: the library is gone at the next start, and each copy kept shows every field of
+// the library's own record (InChIKey, spectrum and precursor types, synonyms, ...).
+TEST_F(SessionRoad, EveryListKeepsTheWholeRecordOfASpectrumWhoseLibraryIsGone) {
+  REQUIRE_MASSBANK_FILE(gz, "msms.msp.gz");
+  const fs::path library = libs_ / "kesp_msms";
+  const tolvan32::testing::ChildRun built = MakeTandemLibrary(TOLVAN_LIBBUILD_PATH, gz, dir_.path(), library, 12);
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  SpectrumRef own;
+  {
+    RunningTolvan tolvan(program_, instances_, messages_);
+    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    SearchContext& context = *tolvan.app.GetSearchContext();
+    // The first record with synonyms: the one with most to lose.
+    int32_t count = 0, first = 0, last = 0;
+    ASSERT_TRUE(GetLibraryStatistics("kesp_msms", context, count, first, last));
+    SpectrumLocator locator;
+    for (int32_t id = first; id <= last && own->Synonyms.empty(); ++id) {
+      ASSERT_TRUE(FindSpectrumById("kesp_msms", context, id, locator));
+      ASSERT_TRUE(ReadSpectrum(context, locator, own, {.synonyms = true, .structure = true}));
+    }
+    ASSERT_FALSE(own->Synonyms.empty());
+    ASSERT_GE(own->ExtraFields.size(), 3u) << "InChIKey, spectrum and precursor types at least";
+    ASSERT_TRUE(IsPrecursorMzSet(own->PrecursorMz));
+    LibrarianEditor(tolvan.Template(DocumentWindowKind::Librarian))->AddToSpecList({locator}, false);
+    SpectrumTransferList(0) = {locator, locator};
+    tolvan.Compare()->InsertFromTransferList(0, 0, true);
+    ASSERT_EQ(CompareList(tolvan)->Count(), 1);
+    ASSERT_EQ(CompareList(tolvan)->Reference()->Locator, locator);
+    tolvan.Close();
+  }
+  fs::remove_all(library);
+
+  messages_.messages.clear();
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_LT(tolvan.app.GetSearchContext()->libraries.FindByName("kesp_msms"), 0);
+  SpectrumRef specListCopy;
+  ASSERT_EQ(tolvan.app.GetSpecList()->size(), 1);
+  ASSERT_TRUE(ReadSpectrum(*tolvan.app.GetSearchContext(), tolvan.app.GetSpecList()->GetLocator(0), specListCopy));
+  const CompareDocument& compare = *CompareList(tolvan);
+  ASSERT_EQ(compare.Count(), 1);
+  const std::pair<const char*, SpectrumRef> copies[] = {
+      {"Spec List", specListCopy}, {"Compare list", compare.Entries()[0]}, {"Compare reference", compare.Reference()}};
+  for (const auto& [list, copy] : copies) {
+    SCOPED_TRACE(list);
+    ASSERT_TRUE(copy->Locator.InMemory()) << "kept as the copy saved";
+    // The copy lives in memory now, under the name as the user reads it.
+    Spectrum expected = own.get();
+    expected.Locator = copy->Locator;
+    expected.StructureLocator = copy->StructureLocator;
+    expected.Name = DisplayName(own.get());
+    ExpectSameSpectrum(expected, *copy);
+  }
+  ASSERT_EQ(messages_.messages.size(), 1u) << "the copies kept are told of once";
+  EXPECT_EQ(messages_.messages[0].id, 4216u);
 }
 
 // Until the next save the state file names the structures of the side file: a run that ends

@@ -1,7 +1,8 @@
 // "Spectrum Information" offscreen on a library built from the public EI spectra: a main
 // library spectrum edited field by field and peak by peak, added to a user library and read
 // back as typed; refused entries keep the dialog open with their message; "Replace" only
-// for a writable source, and a replaced spectrum keeps its number.
+// for a writable source, and a replaced spectrum keeps its number; a typed name the library
+// form would change is stored only after the user's Yes.
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,64 @@ TEST_F(SpectrumInfoDialogTest, EditedLibrarySpectrumStoredInAUserLibraryReadsBac
   ASSERT_TRUE(ReadSpectrum(context_, again.Spectrum()->Locator, replaced));
   EXPECT_EQ(replaced->Name, "Benzene, replaced");
   EXPECT_EQ(replaced->IdNumber, back->IdNumber);
+}
+
+// A typed name that would read back from a library with other letters goes in only after
+// the user's Yes: "Add to Library" asks before the new library it names is made, "Replace"
+// before its spectrum is written over; a name with Greek letters goes in unasked.
+TEST_F(SpectrumInfoDialogTest, ATypedNameTheLibraryFormWouldChangeIsStoredOnlyAfterYes) {
+  const SpectrumRef user = UserSpectrum(5);
+  const std::string userName = user->Name;
+  const auto question = [](const std::string& name, const std::string& library, const std::string& readBack,
+                           const std::string& letters) {
+    return "The library form cannot hold every letter of the name \"" + name + "\": stored in the library \"" +
+           library + "\", it would read \"" + readBack + "\" (" + letters + ").\n\nStore it so?";
+  };
+  const std::string umlaut = "Benzene \u00fcmlaut";
+  struct Case {
+    const char* what;
+    int button;
+    std::string typed;
+    bool yes;
+    std::string question;  // empty: none
+    std::string readBack;  // empty: nothing stored
+  };
+  const Case cases[] = {
+      {"Add to Library, No", kSpectEditAddToLibrary, umlaut, false,
+       question(umlaut, "fresh", "Benzene \u03b7mlaut", "\u00fc becomes \u03b7"), ""},
+      {"Add to Library, Yes", kSpectEditAddToLibrary, umlaut, true,
+       question(umlaut, "fresh", "Benzene \u03b7mlaut", "\u00fc becomes \u03b7"), "Benzene \u03b7mlaut"},
+      {"Replace, No", kSpectEditReplace, "Fa\u00e7ade", false,
+       question("Fa\u00e7ade", "mine", "Fa\u03b3ade", "\u00e7 becomes \u03b3"), ""},
+      {"Replace, Greek", kSpectEditReplace, "\u03b1-Pinene \u03b2", false, "", "\u03b1-Pinene \u03b2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions_.clear();
+    const bool replace = c.button == kSpectEditReplace;
+    CDlgSpectEdit dialog(context_);
+    dialog.SetPrompts(Answering(c.yes, "fresh"));
+    dialog.SetSpectrum(replace ? user : LibrarySpectrum("baseref", 5));
+    // A key typed, then the letters as an input method gives them.
+    Type(dialog.NameEdit(), QStringLiteral("x"));
+    dialog.NameEdit()->setText(QString::fromStdString(c.typed));
+    const bool stored = dialog.Finish(c.button);
+    EXPECT_EQ(stored, !c.readBack.empty());
+    EXPECT_EQ(questions_, c.question.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.question});
+    if (!stored) {
+      EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+      if (replace) {
+        EXPECT_EQ(LibrarySpectrum("mine", user->IdNumber)->Name, userName) << "the library keeps its spectrum";
+      } else {
+        EXPECT_LT(context_.libraries.FindByName("fresh"), 0) << "no library made";
+      }
+      continue;
+    }
+    SpectrumRef back;
+    ASSERT_TRUE(ReadSpectrum(context_, dialog.Spectrum()->Locator, back));
+    EXPECT_EQ(DecodeNameCodes(back->Name), c.readBack);
+  }
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 
 TEST_F(SpectrumInfoDialogTest, RefusedEntriesKeepTheDialogOpenWithTheirMessage) {

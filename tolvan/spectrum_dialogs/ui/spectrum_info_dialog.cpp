@@ -24,6 +24,7 @@
 #include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/locator_services.h"
 #include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_processing.h"
 #include "tolvan/engine_client/structure_services.h"
 #include "tolvan/plot/plot_range.h"
@@ -492,27 +493,33 @@ bool CDlgSpectEdit::Finish(int button) {
     NormalizeSpectrumByEngine(copy);
     ProcessSpectrumByEngine(copy, hiRes_->isChecked());
   }
-  if (!StoreFinished(button, copy)) return false;
+  if (!StoreFinished(button, copy, texts.name)) return false;
   working_ = copy;
   done(button);
   return true;
 }
 
-bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy) {
+bool CDlgSpectEdit::ConfirmNameFor(const std::string& library, const std::string& name) {
+  if (ConfirmNamesForLibrary({name}, library, prompts_.yesNo)) return true;
+  name_->setFocus();
+  return false;
+}
+
+bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy, const std::string& name) {
   if (button == kSpectEditAddToList || (button == kSpectEditReplace && copy->Locator.InMemory())) {
     AddMemorySpectrum(copy, context_, kLocatorEdited);
     return true;
   }
   if (button == kSpectEditReplace) {
     const std::string library = context_.libraries.record(copy->Locator.library).name;
-    return AddSpectrumToLibrary(context_, copy, library, true);
+    return ConfirmNameFor(library, name) && AddSpectrumToLibrary(context_, copy, library, true);
   }
   std::vector<std::string> writable;
   for (const LibraryRecord& record : context_.libraries.records()) {
     if (record.kind == kLibraryKindUser && !record.HasFlag(kLibraryReadOnly)) writable.push_back(record.name);
   }
   const std::optional<std::string> library = prompts_.pickLibrary(writable);
-  if (!library) return false;
+  if (!library || !ConfirmNameFor(*library, name)) return false;
   if (context_.libraries.FindByName(*library) < 0 && !CreateLibrary(context_, *library)) return false;
   const int index = context_.libraries.FindByName(*library);
   if (index < 0 || context_.libraries.record(index).kind != kLibraryKindUser ||

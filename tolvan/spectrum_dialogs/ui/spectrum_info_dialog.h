@@ -103,7 +103,11 @@ class CDlgSpectEdit : public QDialog {
   void ShowRi();
   void TakeFormulaFromStructure();
   void FocusField(EditField field);
-  bool StoreFinished(int button, SpectrumRef& copy);
+  // `name` as typed: the spectrum may carry it in the library form already.
+  bool StoreFinished(int button, SpectrumRef& copy, const std::string& name);
+  // Whether the typed name may go into `library` (ConfirmNamesForLibrary); the name field
+  // takes the focus when it may not.
+  bool ConfirmNameFor(const std::string& library, const std::string& name);
   void RunAttachDialog();
   int RunDialog(QDialog& dialog);
 
