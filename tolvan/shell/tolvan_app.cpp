@@ -156,11 +156,15 @@ bool CTolvanApp::OpenSession(const LibraryList& savedLibraries) {
   }
   std::vector<std::string> failed;
   const platform::Profile profile(profilePath_);
-  // An automation start has nobody to answer a folder dialog: no library folder is an error.
-  const bool automation = (startFlags_ & kStartAutomation) != 0 || commandLine_.molecularWeightAsked;
+  // Nobody answers a folder dialog in an automation start, nor once the desktop has asked the
+  // program to end (which may come while the message before the question is open): no
+  // library folder is an error then.
+  const auto chooseFolder = [this](std::string_view title, const std::string& start) -> std::optional<std::string> {
+    if (Unattended() || !services_.chooseLibraryFolder) return std::nullopt;
+    return services_.chooseLibraryFolder(title, start);
+  };
   const ConnectionResult opened = OpenSearchContext(*searchContext_, workingFolder_, savedLibraries, profile,
-                                                    FolderText(programFolder_), failed,
-                                                    automation ? LibraryFolderChooser() : services_.chooseLibraryFolder);
+                                                    FolderText(programFolder_), failed, chooseFolder);
   if (!opened.ok) return false;
   specList_ = std::make_unique<SpecListModel>();
   if (!failed.empty()) {

@@ -431,36 +431,13 @@ TEST_F(SessionRoad, TheDesktopsEndDuringTheStartUpSavesOnlyOnceTheStartIsOver) {
          QCoreApplication::sendEvent(qApp, &quit);
        }},
   };
+  const fs::path none = dir_ / "no libraries";
+  fs::create_directories(none);
+  const SavedStateContents before = ReadSavedState(state);
   for (const auto& e : ends) {
     SCOPED_TRACE(e.what);
-    messages_.messages.clear();
-    fs::remove(work_ / kSavedStateFile);
     ASSERT_TRUE(platform::WriteFileAtomically(work_ / kSavedStateFile, state));
-    {
-      RunningTolvan tolvan(program_, instances_, messages_);
-      std::string asked;
-      WhenModal([&asked, &e](QWidget* modal) {
-        asked = modal->metaObject()->className();
-        e.end();
-      });
-      ASSERT_TRUE(tolvan.shell.StartUp(std::vector<std::string>{}));
-      EXPECT_EQ(asked, "corvash::CDlgWarning") << "the library warning was open";
-      EXPECT_TRUE(tolvan.app.EndAsked());
-      EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
-      EXPECT_EQ(ExecApplicationLoop(10000), 0) << "the program ends in order";
-      EXPECT_TRUE(tolvan.Main()->Closing());
-    }
-    const std::optional<std::string> saved = platform::ReadWholeFile(work_ / kSavedStateFile);
-    ASSERT_TRUE(saved);
-    const SavedStateContents read = ReadSavedState(*saved);
-    ASSERT_EQ(read.check, SavedStateCheck::kGood);
-    std::vector<std::string> names;
-    for (const SpectrumRef& spectrum : read.specList) names.push_back(spectrum->Name);
-    EXPECT_EQ(names, specList_);
-
     // No library in the folder: the start asks for one first, before it reads the lists.
-    const fs::path none = dir_ / "no libraries";
-    fs::create_directories(none);
     platform::Profile(Ini()).WriteString("MAIN", "Library Directory", none.string());
     messages_.messages.clear();
     {
@@ -475,8 +452,47 @@ TEST_F(SessionRoad, TheDesktopsEndDuringTheStartUpSavesOnlyOnceTheStartIsOver) {
       EXPECT_EQ(PendingFatalExit(), 2) << "no library was chosen";
       ClearPendingFatalExit();
     }
-    EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStateFile), *saved) << "nothing is written before the lists are read";
+    EXPECT_EQ(platform::ReadWholeFile(work_ / kSavedStateFile), state) << "nothing is written before the lists are read";
+
+    // The library warning, which comes once the lists are read.
     platform::Profile(Ini()).WriteString("MAIN", "Library Directory", libs_.string());
+    messages_.messages.clear();
+    {
+      RunningTolvan tolvan(program_, instances_, messages_);
+      std::string asked;
+      WhenModal([&asked, &e](QWidget* modal) {
+        asked = modal->metaObject()->className();
+        e.end();
+      });
+      ASSERT_TRUE(tolvan.shell.StartUp(std::vector<std::string>{}));
+      EXPECT_EQ(asked, "corvash::CDlgWarning") << "the library warning was open";
+      EXPECT_TRUE(tolvan.app.EndAsked());
+      EXPECT_EQ(ExecApplicationLoop(10000), 0) << "the program ends in order";
+      EXPECT_TRUE(tolvan.Main()->Closing());
+    }
+    const SavedStateContents read = ReadSavedState(platform::ReadWholeFile(work_ / kSavedStateFile).value_or(""));
+    ASSERT_EQ(read.check, SavedStateCheck::kGood);
+    // Every field of every Spec List spectrum as the run before saved it, but the numbers
+    // the spectra in memory get anew at each start.
+    ASSERT_EQ(read.specList.size(), before.specList.size());
+    for (size_t i = 0; i < read.specList.size(); ++i) {
+      SCOPED_TRACE(before.specList[i]->Name);
+      Spectrum copy = *read.specList[i];
+      if (copy.Locator.InMemory() && before.specList[i]->Locator.InMemory()) copy.Locator = before.specList[i]->Locator;
+      ExpectSameSpectrum(*before.specList[i], copy);
+    }
+    // The next start, without the warning, finds the lists and the searches as they were.
+    fs::rename(broken, dir_ / "broken aside");
+    {
+      RunningTolvan tolvan(program_, instances_, messages_);
+      ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+      EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), specList_);
+      EXPECT_EQ(Seen(*CompareList(tolvan)), compare_);
+      const LibrarySearchDocument& search = tolvan.Search()->Document();
+      EXPECT_EQ(Seen(search.hitList, search.title), librarySearch_);
+      tolvan.Close();
+    }
+    fs::rename(dir_ / "broken aside", broken);
   }
 }
 

@@ -25,28 +25,32 @@ constexpr int kEngineCommandWaitMs = 200;
 // is read (and save the lists empty over it), or a start-up box that cannot be closed would
 // keep the quit from happening at all: the event is taken here and answered once the start
 // is over.
+// The filter lives only while the start runs, so no later event passes through it.
 class StartUpQuitFilter : public QObject {
  public:
-  StartUpQuitFilter(bool& startingUp, std::function<void()> quit) : startingUp_(startingUp), quit_(std::move(quit)) {}
+  explicit StartUpQuitFilter(std::function<void()> quit) : quit_(std::move(quit)) { qApp->installEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != qApp || event->type() != QEvent::Quit || !startingUp_) return false;
+    if (watched != qApp || event->type() != QEvent::Quit) return false;
     quit_();
     return true;
   }
 
  private:
-  bool& startingUp_;
   std::function<void()> quit_;
 };
 
 }  // namespace
 
 bool QtTolvanShell::StartUp(std::span<const std::string> args) {
-  startingUp_ = true;
   FollowDesktopSessionEnd();
-  const bool started = app_.InitInstance(args);
-  startingUp_ = false;
+  bool started = false;
+  {
+    startingUp_ = true;
+    const StartUpQuitFilter quitDuringStartUp([this] { EndAsDesktopAsks(); });
+    started = app_.InitInstance(args);
+    startingUp_ = false;
+  }
   // Asked to end while it started: as File > Exit, once the event loop runs.
   if (started && app_.EndAsked() && frame_) QTimer::singleShot(0, frame_.get(), [this] { CloseAsExit(); });
   return started;
@@ -54,8 +58,7 @@ bool QtTolvanShell::StartUp(std::span<const std::string> args) {
 
 void QtTolvanShell::FollowDesktopSessionEnd() {
   if (termination_) return;
-  sessionEnd_ = std::make_unique<StartUpQuitFilter>(startingUp_, [this] { EndAsDesktopAsks(); });
-  qApp->installEventFilter(sessionEnd_.get());
+  sessionEnd_ = std::make_unique<QObject>();
   termination_ = std::make_unique<platform::TerminationSignal>([this] { EndAsDesktopAsks(); });
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, sessionEnd_.get(), [this](QSessionManager&) {
     // Before the start is over the lists are not all read yet. Inside an engine command the

@@ -117,11 +117,7 @@ QtTolvanShell::QtTolvanShell(CTolvanApp& app, std::optional<std::filesystem::pat
     const std::u16string log = platform::Utf8ToUtf16(logFile.string());
     return DisplayWarning(log.c_str(), displayWarning ? 1 : 0) != 0;
   };
-  // A program asked to end while it starts answers the question as Cancel.
-  s.chooseLibraryFolder = [this](std::string_view title, const std::string& start) -> std::optional<std::string> {
-    if (app_.EndAsked()) return std::nullopt;
-    return ChooseLibraryFolderDialog(title, start);
-  };
+  s.chooseLibraryFolder = ChooseLibraryFolderDialog;
   s.closeAllDocuments = [this] { CloseAllDocuments(); };
   s.restoreSession = [this](const LibraryList& savedLibraries) { RestoreSession(savedLibraries); };
   s.saveWindowState = [this] { SaveWindowState(); };

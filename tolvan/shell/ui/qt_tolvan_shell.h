@@ -135,7 +135,7 @@ class QtTolvanShell {
   std::unique_ptr<desktop::ProgramHelp> help_;
   std::unique_ptr<SettingsKeeper> settingsKeeper_;
   std::unique_ptr<platform::TerminationSignal> termination_;
-  std::unique_ptr<QObject> sessionEnd_;  // the desktop's end: context and start-up filter
+  std::unique_ptr<QObject> sessionEnd_;  // context of the desktop's end's connections
   bool startingUp_ = false;              // inside StartUp
   bool mainFrameShown_ = false;  // shown by start-up or later, in whatever state
   QtEngineUiHooks hooks_;
