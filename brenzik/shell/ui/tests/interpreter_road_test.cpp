@@ -735,7 +735,8 @@ struct StepFiles {
 // restores (peaks clicked go to the Formula Calculator), driven by steps as the user and the
 // client take them: "open NAME.msp" or "open NAME.sdf" (the EI files) and "open tandem DB#"
 // as File > Open opens them, "hand over NAME" (ei.sdf) and "hand over tandem DB#" as Tolvan
-// hands them over, "paste 11 peaks", "click MZ" on a peak of the spectrum, "type MASS",
+// hands them over ("hand over tandem hit DB#" as it hands a hit, read without its string
+// list), "paste 11 peaks", "click MZ" on a peak of the spectrum, "type MASS",
 // "tolerance VALUE", "formula TEXT" typed into the pane, "press Mass", "recalculate" (the
 // list heading's first cell) and "high resolution".
 struct CalculatorProgram : Program {
@@ -759,8 +760,11 @@ struct CalculatorProgram : Program {
                                         : brenzik_test::WriteMspRecordNamed(files.eiMsp, name, file));
       ASSERT_TRUE(frame->OpenDocumentFile(file));
     } else if (step.starts_with("hand over ")) {
-      const bool tandem = step.starts_with("hand over tandem ");
-      const std::string key = step.substr(tandem ? 17 : 10);
+      // A hit comes as the engine reads it for a hit list: its fixed fields without the
+      // string list of synonyms and tagged fields.
+      const bool hit = step.starts_with("hand over tandem hit ");
+      const bool tandem = hit || step.starts_with("hand over tandem ");
+      const std::string key = step.substr(hit ? 21 : tandem ? 17 : 10);
       formats::OwnedEngineRecord owned;
       std::string read;
       if (tandem) {
@@ -769,6 +773,10 @@ struct CalculatorProgram : Program {
       } else {
         ASSERT_TRUE(ReadRecord(
             files.eiSdf, [&key](auto& item) { return item.name == key; }, owned, read));
+      }
+      if (hit) {
+        owned.record.stringList = nullptr;
+        owned.record.stringListSize = owned.record.stringListCount = 0;
       }
       ASSERT_TRUE(HandOver(owned.record, read));
     } else if (step == "paste 11 peaks") {
@@ -873,6 +881,41 @@ TEST(FormulaCalculator, TheLossBelongsToTheCompoundOnShowAndTakesMassesOfOneKind
       if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_EQ(OnShow(p.calculator()), c.shown);
+  }
+}
+
+// A tandem library hit reaches the Formula Calculator as its record opened from the file
+// does, though a hit list reads it without its tagged fields: the precursor m/z and the ion
+// mode of its fixed fields make the parent ion, so a fragment gets the ion's formula and the
+// loss is counted from the precursor.
+TEST(FormulaCalculator, ATandemHitFindsTheFormulasItsRecordFinds) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  const StepFiles files{msp, sdf, tandem};
+  // Ibuprofen without an ion type ("Ion_mode: N"), its fragment C12H15- at m/z 159.1179.
+  const std::string db = "MSBNK-ACES_SU-AS000248";
+  CalculatorProgram hit(files), opened(files);
+  hit.Run("hand over tandem hit " + db);
+  opened.Run("open tandem " + db);
+  ASSERT_FALSE(opened.doc().tolerance.lowResolution);
+  const struct {
+    const char* step;
+    CalculatorOnShow shown;  // the formulas: the first only
+  } steps[] = {
+      {"click 159.1179", {"Mass", "159.1179", "= 205.1235", "Loss Mass", "= 46.0056", {"C12H15"}, ""}},
+      {"press Mass", {"Loss Mass", "46.0056", "= 205.1235", "Mass", "= 159.1179", {}, ""}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    hit.Run(s.step);
+    opened.Run(s.step);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(PaneFields(hit.calculator()), PaneFields(opened.calculator()));
+    CalculatorOnShow shown = OnShow(hit.calculator());
+    if (shown.formulas.size() > 1 || s.shown.formulas.empty()) shown.formulas.resize(s.shown.formulas.size());
+    EXPECT_EQ(shown, s.shown);
   }
 }
 
