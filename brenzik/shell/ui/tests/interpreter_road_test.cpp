@@ -887,7 +887,8 @@ TEST(FormulaCalculator, TheLossBelongsToTheCompoundOnShowAndTakesMassesOfOneKind
 // A tandem library hit reaches the Formula Calculator as its record opened from the file
 // does, though a hit list reads it without its tagged fields: the precursor m/z and the ion
 // mode of its fixed fields make the parent ion, so a fragment gets the ion's formula and the
-// loss is counted from the precursor.
+// loss is counted from the precursor: the deprotonated ion loses CH2O2, not the CH3O2 that
+// the neutral molecule's formula would leave.
 TEST(FormulaCalculator, ATandemHitFindsTheFormulasItsRecordFinds) {
   REQUIRE_MASSBANK_FILE(msp, "ei.msp");
   REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
@@ -902,10 +903,10 @@ TEST(FormulaCalculator, ATandemHitFindsTheFormulasItsRecordFinds) {
   ASSERT_FALSE(opened.doc().tolerance.lowResolution);
   const struct {
     const char* step;
-    CalculatorOnShow shown;  // the formulas: the first only
+    CalculatorOnShow shown;  // of the formulas the first
   } steps[] = {
       {"click 159.1179", {"Mass", "159.1179", "= 205.1235", "Loss Mass", "= 46.0056", {"C12H15"}, ""}},
-      {"press Mass", {"Loss Mass", "46.0056", "= 205.1235", "Mass", "= 159.1179", {}, ""}},
+      {"press Mass", {"Loss Mass", "46.0056", "= 205.1235", "Mass", "= 159.1179", {"CH2O2"}, ""}},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.step);
@@ -914,7 +915,7 @@ TEST(FormulaCalculator, ATandemHitFindsTheFormulasItsRecordFinds) {
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(PaneFields(hit.calculator()), PaneFields(opened.calculator()));
     CalculatorOnShow shown = OnShow(hit.calculator());
-    if (shown.formulas.size() > 1 || s.shown.formulas.empty()) shown.formulas.resize(s.shown.formulas.size());
+    if (!shown.formulas.empty()) shown.formulas.resize(1);
     EXPECT_EQ(shown, s.shown);
   }
 }
