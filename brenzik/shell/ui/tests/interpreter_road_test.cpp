@@ -245,6 +245,51 @@ TEST(StartUp, TheIsotopeCalculatorAloneShowsOnlyItselfAndTakesTheProgramWithIt) 
   QApplication::setQuitOnLastWindowClosed(true);
 }
 
+// Tolvan's Tools > Isotope Calculator starts the program for the calculator alone on the
+// compound's formula, without its spectrum: with MS and Fit ticked and Recalculate pressed the
+// plot says that Brenzik holds no spectrum and how to give it one, and fits nothing. Once the
+// compound is handed over (Tolvan's Brenzik command), the calculator shows and fits its
+// spectrum and the note is gone.
+TEST(StartUp, TheIsotopeCalculatorFromTolvanSaysWhyItShowsNoSpectrumUntilOneIsHandedOver) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  formats::OwnedEngineRecord caffeine;
+  std::string name;
+  ASSERT_TRUE(ReadRecord(
+      msp, [](auto& item) { return item.name == "CAFFEINE"; }, caffeine, name));
+  QApplication::setQuitOnLastWindowClosed(false);
+  {
+    Program p(false, {}, UserStartRequestOf({"/IsotopeCalculator:C8H10N4O2"}));
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    IsotopeCalculatorWindow* win = iso.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    QTest::mouseClick(win->findChild<QCheckBox*>("ms"), Qt::LeftButton);
+    QTest::qWait(50);
+    auto* fit = win->findChild<QCheckBox*>("fit");
+    ASSERT_TRUE(fit->isEnabled()) << "a pattern with MS on can be fitted";
+    QTest::mouseClick(fit, Qt::LeftButton);
+    QTest::mouseClick(win->findChild<QPushButton*>("recalculate"), Qt::LeftButton);
+    win->plotWidget()->repaint();
+    QTest::qWait(20);
+    EXPECT_TRUE(iso.plot.ms && iso.plot.fit);
+    EXPECT_EQ(
+        win->noSpectrumText(),
+        "No mass spectrum to show: Brenzik has none open. Open one, or send the compound to Brenzik from Tolvan.");
+    EXPECT_FALSE(iso.plot.displayFlags & kDrewMs);
+    EXPECT_TRUE(win->statusText().startsWith("MW: Nominal = 194")) << win->statusText().toStdString();
+
+    p.objects->ClientConnected(1);
+    ASSERT_TRUE(p.HandOver(caffeine.record, name));
+    win->plotWidget()->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(win->noSpectrumText(), "");
+    EXPECT_TRUE(iso.plot.displayFlags & kDrewMs) << "the spectrum handed over lies under the pattern";
+    EXPECT_TRUE(win->statusText().startsWith("Base peak fit -- discrepancy = ")) << win->statusText().toStdString();
+    p.objects->ClientGone(1);
+  }
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
 // Tolvan hands over a tandem spectrum of a sodium adduct: the caption names the ion, the
 // parent ion is the precursor, the Formula Calculator calculates for the ion with the
 // adduct, the compound gets its default file name; the next electron-ionisation compound is
