@@ -80,11 +80,13 @@ void TolvanAutomation::RunAutoImport() {
   std::optional<ScopedMessageSink> logged;
   if (automation) logged.emplace(log_);
   // A calling program that started or activated Tolvan with the automation flag waits for
-  // "SRCREADY.TXT": every such request ends with one, and the previous answer goes first.
-  AutomationResultFiles answers(context_.workFolder, automation, hitLog, &log_);
+  // "SRCREADY.TXT": every such request ends with one, and the previous answer goes first. A
+  // request found at an activation is answered the same way.
+  AutomationResultFiles answers(context_.workFolder, true, hitLog, &log_);
   if (automation) answers.TakeRequest();
   std::string reason;
   const auto request = ReadAutoImportRequest(context_.workFolder, &reason);
+  if (request && !automation) answers.TakeRequest();
   if (request) {
     callerWindow = request->callerWindow;
     reason = request->problem;
@@ -121,15 +123,14 @@ void TolvanAutomation::RunAutoImport() {
       }
     }
   }
+  // An activation without a request is no news.
+  if ((automation || request) && !answers.Answered()) {
+    LogAutomation(log_, "the request is answered with 0 searched spectra: " + reason);
+    answers.AnswerWithoutSearch();
+  }
   if (automation) {
-    if (!answers.Answered()) {
-      LogAutomation(log_, "the request is answered with 0 searched spectra: " + reason);
-      answers.AnswerWithoutSearch();
-    }
     host_.SetWaitCursor(false);
     startFlags &= ~kStartAutomation;
-  } else if (request && !reason.empty()) {
-    LogAutomation(log_, reason);  // an activation without a request is no news
   }
   activated = false;
 }
