@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -195,7 +196,8 @@ TEST_F(AutomationRoad, AfterAnAutomationStartTheUsersImportsAskAgain) {
 // window manager activates the window while the start brings the user library up to date
 // (an engine command whose progress lets the event loop turn), then by a later "/PAR=2" that
 // comes while the user's search runs. Each time it is imported and searched once the engine
-// is free, without a box, the answer files say so, and the log has nothing to report.
+// is free, without a box, the answer files say so, and the log has nothing to report. A
+// molecular weight handed over during a search is answered once the search is over.
 TEST_F(AutomationRoad, ARequestThatComesWhileTheEngineWorksIsAnsweredOnceItIsFree) {
   platform::Profile(Ini()).WriteString("Search Options", "Automatic", "1");
   BuildLibrary("MYLIB", tolvan32::LibraryKind::kUser);
@@ -214,27 +216,43 @@ TEST_F(AutomationRoad, ARequestThatComesWhileTheEngineWorksIsAnsweredOnceItIsFre
     tolvan.Close();
   }
   {
-    SCOPED_TRACE("waiting at a plain start, activated during it");
     WriteRequest(spectrum, "APPEND");
     RunningTolvan tolvan(program_, instances_, log_);
-    InsideEngineCommand activation(Activate);
-    ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
-    ASSERT_TRUE(activation.delivered) << "the start's engine work let the event loop turn";
-    ExpectAnswered(name);
-    const SpecListModel& list = *tolvan.app.GetSpecList();
-    ASSERT_EQ(list.size(), 2) << "the saved list and the new spectrum";
-    EXPECT_EQ(list.GetDisplayName(0), name);
-    EXPECT_TRUE(SameSpectrum(tolvan.Search()->Document().hitList.query->Locator, list.GetLocator(0)))
-        << "the window shows the new spectrum's hits";
-
-    SCOPED_TRACE("handed over while the user's search runs");
-    WriteRequest(spectrum, "APPEND");
-    InsideEngineCommand handOver([&tolvan] { StartLater(tolvan.app, {"/PAR=2"}); });
-    tolvan.Search()->SpecListNames()->SelectOnly(1);
-    ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
-    ASSERT_TRUE(handOver.delivered) << "the search let the event loop turn";
-    ExpectAnswered(name);
-    EXPECT_EQ(list.size(), 3);
+    const SpecListModel* list = nullptr;
+    {
+      SCOPED_TRACE("waiting at a plain start, activated during it");
+      InsideEngineCommand activation(Activate);
+      ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+      ASSERT_TRUE(activation.delivered) << "the start's engine work let the event loop turn";
+      ExpectAnswered(name);
+      list = tolvan.app.GetSpecList();
+      ASSERT_EQ(list->size(), 2) << "the saved list and the new spectrum";
+      EXPECT_EQ(list->GetDisplayName(0), name);
+      EXPECT_TRUE(SameSpectrum(tolvan.Search()->Document().hitList.query->Locator, list->GetLocator(0)))
+          << "the window shows the new spectrum's hits";
+    }
+    {
+      SCOPED_TRACE("handed over while the user's search runs");
+      WriteRequest(spectrum, "APPEND");
+      InsideEngineCommand handOver([&tolvan] { StartLater(tolvan.app, {"/PAR=2"}); });
+      tolvan.Search()->SpecListNames()->SelectOnly(1);
+      ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+      ASSERT_TRUE(handOver.delivered) << "the search let the event loop turn";
+      ExpectAnswered(name);
+      EXPECT_EQ(list->size(), 3);
+    }
+    {
+      SCOPED_TRACE("a molecular weight handed over while the user's search runs");
+      InsideEngineCommand weight([&tolvan] { StartLater(tolvan.app, {"/MW=247"}); });
+      ASSERT_TRUE(tolvan.Main()->RunCommand(libsearch::kLibrarySearch));
+      ASSERT_TRUE(weight.delivered);
+      ASSERT_TRUE(QTest::qWaitFor([this] { return fs::exists(work_ / "MWReady.txt"); }, 60000));
+      const std::string result = platform::ReadWholeFile(work_ / "MWResult.txt").value_or("");
+      EXPECT_NE(result.find(name + "\t"), std::string::npos) << result;
+      const auto lines = std::count(result.begin(), result.end(), '\n');
+      EXPECT_EQ(platform::ReadWholeFile(work_ / "MWReady.txt").value_or(""),
+                "MW=247\t" + std::to_string(lines) + "\r\n");
+    }
     tolvan.Close();
   }
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
