@@ -238,9 +238,12 @@ bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const s
   if (index < 0) return false;
   EngineRecordHolder holder(withSynonyms ? kStringListBufferSize : 0);
   EngineRequestPtr request = MakeEngineRequest();
-  // A name held in memory goes into the library in the library form.
+  // A name and synonyms held in memory go into the library in the library form.
   Spectrum written = spectrum.get();
-  if (!NameInLibraryForm(written.Locator)) EncodeNameCodes(written.Name);
+  if (!NameInLibraryForm(written.Locator)) {
+    EncodeNameCodes(written.Name);
+    for (std::string& synonym : written.Synonyms) EncodeNameCodes(synonym);
+  }
   if (!context.engineReady || SpectrumToEngineRecord(written, holder.record(), -1) != kSpectrumRecordOk ||
       !EngineAddSpectrum(*request, index, context.libraries.record(index).kind, holder.record(),
                          context.settings.unspecifiedRiType)) {
