@@ -54,10 +54,13 @@ struct ChangedText {
   std::vector<NameLetterChange> changes;
 };
 
-std::string Quoted(std::string_view text, size_t most) {
-  if (text.size() <= most) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(platform::CutUtf8(text, most)) + "...\"";
+// A text cut to `most` bytes, with "..." where it was cut.
+std::string Shortened(std::string_view text, size_t most) {
+  if (text.size() <= most) return std::string(text);
+  return std::string(platform::CutUtf8(text, most)) + "...";
 }
+
+std::string Quoted(std::string_view text, size_t most) { return "\"" + Shortened(text, most) + "\""; }
 
 void CollectChanged(const std::string& text, LibraryTextForm form, const std::string& what,
                     std::vector<ChangedText>& out) {
@@ -135,7 +138,7 @@ bool ConfirmTextsForLibrary(const std::vector<SpectrumTextsForLibrary>& spectra,
   if (changed.size() == 1) {
     const ChangedText& one = changed.front();
     const std::string letters = LetterChangesText(one.changes);
-    const std::string readBack(platform::CutUtf8(one.readBack, kCommentShown));
+    const std::string readBack = Shortened(one.readBack, kCommentShown);
     if (ask) return ask(FormatPrintfArgs(AppString(kAskStoreChangedText), one.what, library, readBack, letters).text);
     ShowMessage(kTextStoredChanged, one.what, library, one.readBack, letters);
     return true;
