@@ -117,6 +117,12 @@ void TakeIntoMemoryForm(Spectrum& spectrum) {
   spectrum.Locator.id = 0;
 }
 
+void PutIntoLibraryForm(Spectrum& spectrum) {
+  if (NameInLibraryForm(spectrum.Locator)) return;
+  EncodeNameCodes(spectrum.Name);
+  for (std::string& synonym : spectrum.Synonyms) EncodeNameCodes(synonym);
+}
+
 SpectrumTextsForLibrary TextsForLibrary(const Spectrum& spectrum) {
   if (NameInLibraryForm(spectrum.Locator)) return {};
   return {spectrum.Name, spectrum.Synonyms, spectrum.Contributor.empty() ? spectrum.Comment : spectrum.Contributor};

@@ -32,6 +32,10 @@ std::vector<std::string> DisplaySynonyms(const Spectrum& spectrum);
 // spectrum is held in memory from now on. A spectrum held in memory already is left as it is.
 void TakeIntoMemoryForm(Spectrum& spectrum);
 
+// A spectrum in memory's name and synonyms put into the library form, as a library record
+// and the files written from records hold them; a library spectrum's are in it already.
+void PutIntoLibraryForm(Spectrum& spectrum);
+
 // The texts of one spectrum, as the user reads them, that a library holds in its own form.
 struct SpectrumTextsForLibrary {
   std::string name;
