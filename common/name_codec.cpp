@@ -78,21 +78,35 @@ bool IsRepresentableInAppCodePage(std::string_view name) {
 }
 
 std::string NameReadBackFromLibrary(std::string_view name) {
-  std::string encoded(name);
+  return TextReadBackFromLibrary(name, LibraryTextForm::kNameCodes);
+}
+
+std::string TextReadBackFromLibrary(std::string_view text, LibraryTextForm form) {
+  if (form == LibraryTextForm::kCodePage) return platform::Cp1252ToUtf8(platform::Utf8ToCp1252Lossy(text));
+  std::string encoded(text);
   EncodeNameCodes(encoded);
   // The library record holds the name in the code page, as the record conversion writes it.
   return DecodeNameCodes(platform::Cp1252ToUtf8(platform::Utf8ToCp1252Lossy(encoded)));
 }
 
 std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view name) {
+  return LettersChangedInLibraryForm(name, LibraryTextForm::kNameCodes);
+}
+
+std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view text, LibraryTextForm form) {
   std::vector<NameLetterChange> changes;
+  // Plain ASCII below DEL (the code of Delta) comes back as it went in: most texts are.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x7F; })) {
+    return changes;
+  }
   // Each character is encoded and decoded on its own, so it can be looked at alone.
-  for (size_t i = 0; i < name.size();) {
+  for (size_t i = 0; i < text.size();) {
     const size_t start = i;
-    const long cp = platform::DecodeUtf8At(name, i);
-    if (cp < 0 || cp == kZeroWidthSpace) continue;
-    const std::string_view letter = name.substr(start, i - start);
-    std::string readsAs = NameReadBackFromLibrary(letter);
+    const long cp = platform::DecodeUtf8At(text, i);
+    // Encoding drops a zero-width space unseen; the code page alone keeps none.
+    if (cp < 0 || (cp == kZeroWidthSpace && form == LibraryTextForm::kNameCodes)) continue;
+    const std::string_view letter = text.substr(start, i - start);
+    std::string readsAs = TextReadBackFromLibrary(letter, form);
     if (readsAs == letter ||
         std::any_of(changes.begin(), changes.end(), [&](const NameLetterChange& c) { return c.letter == letter; })) {
       continue;

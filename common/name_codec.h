@@ -24,6 +24,13 @@ bool IsRepresentableInAppCodePage(std::string_view name);
 // configured code page ("?" for a character it lacks) and decoded again.
 std::string NameReadBackFromLibrary(std::string_view name);
 
+// How a library record holds a text: names and synonyms in the name codes, comments and the
+// other texts in the configured code page alone.
+enum class LibraryTextForm { kNameCodes, kCodePage };
+
+// `text` as it reads back from a library that holds it in `form`.
+std::string TextReadBackFromLibrary(std::string_view text, LibraryTextForm form);
+
 // A letter that the library form does not keep: a name stored with `letter` reads back
 // with `readsAs` in its place.
 struct NameLetterChange {
@@ -36,3 +43,6 @@ struct NameLetterChange {
 // first appear; empty for a name the library form holds. Zero-width spaces, which
 // encoding drops unseen, and bytes that are not UTF-8 are no letters.
 std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view name);
+
+// The same for a text the library holds in `form`.
+std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view text, LibraryTextForm form);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "common/name_codec.h"
@@ -138,11 +139,11 @@ struct ConversionLists {
   }
 };
 
-void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, bool& full) {
-  if (full) return;
-  std::string converted;  // as in CopyField
-  std::string_view bytes = platform::IsAscii(utf8) ? utf8 : (converted = platform::Utf8ToCp1252Lossy(utf8));
-  bytes = bytes.substr(0, 1023);
+constexpr std::string_view kUtf8TextMark = "\xEF\xBB\xBF";
+constexpr size_t kListStringBytes = 1023;
+
+// Appends the bytes of one string to the record's string list.
+void AppendBytes(EngineSpectrumRecord& r, size_t& used, std::string_view bytes, bool& full) {
   if (used + bytes.size() + 1 >= static_cast<size_t>(r.stringListSize)) {
     full = true;
     return;
@@ -153,13 +154,48 @@ void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, 
   ++r.stringListCount;
 }
 
+void AppendString(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, bool& full) {
+  if (full) return;
+  std::string converted;  // as in CopyField
+  const std::string_view bytes = platform::IsAscii(utf8) ? utf8 : (converted = platform::Utf8ToCp1252Lossy(utf8));
+  AppendBytes(r, used, bytes.substr(0, kListStringBytes), full);
+}
+
+// A text as written: Windows-1252 when it holds the text (and the bytes do not read as
+// marked), else the text mark and UTF-8.
+void AppendAsWritten(EngineSpectrumRecord& r, size_t& used, std::string_view utf8, bool& full) {
+  if (full) return;
+  if (const std::optional<std::string> narrow = platform::Utf8ToCp1252(utf8);
+      narrow && !std::string_view(*narrow).starts_with(kUtf8TextMark)) {
+    AppendBytes(r, used, std::string_view(*narrow).substr(0, kListStringBytes), full);
+    return;
+  }
+  const std::string marked =
+      std::string(kUtf8TextMark) + std::string(platform::CutUtf8(utf8, kListStringBytes - kUtf8TextMark.size()));
+  AppendBytes(r, used, marked, full);
+}
+
 void Note(std::vector<std::string>* notes, std::string text) {
   if (notes) notes->push_back(std::move(text));
+}
+
+// A note for a name or synonym that reads back from the library with other letters.
+void NoteChangedLetters(std::vector<std::string>* notes, std::string_view what, std::string_view text) {
+  if (notes == nullptr) return;
+  const std::vector<NameLetterChange> changes = LettersChangedInLibraryForm(text);
+  if (changes.empty()) return;
+  std::string note = std::string(kLettersChangedNote) + std::string(what) + " \"" + std::string(text) + "\" reads \"" +
+                     NameReadBackFromLibrary(text) + "\" (";
+  for (size_t i = 0; i < changes.size(); ++i) {
+    note += (i == 0 ? "" : ", ") + changes[i].letter + " becomes " + changes[i].readsAs;
+  }
+  notes->push_back(note + ")");
 }
 
 // Texts and numbers. Names are stored in the library form, Greek letters as their codes.
 void CopyTextsAndNumbers(const ImportedSpectrum& s, EngineSpectrumRecord& r, std::vector<std::string>* notes) {
   if (!CopyField(r.name, sizeof r.name, LibraryName(s.name))) Note(notes, "name cut to 511 bytes");
+  NoteChangedLetters(notes, "name", s.name);
   if (s.formula.size() < sizeof r.formula) CopyField(r.formula, sizeof r.formula, s.formula);
   else Note(notes, "formula " + s.formula + " longer than 23 characters left out");
   r.casNumber = s.casNumber;
@@ -211,13 +247,19 @@ void CopyStringList(const ImportedSpectrum& s, const ImportOptions& o, bool tand
       item += value;
     AppendString(r, used, item, full);
   }
-  if (o.includeSynonyms) {
+  if (o.includeSynonyms && o.synonymsAsWritten) {
+    for (const auto& synonym : s.synonyms) AppendAsWritten(r, used, synonym, full);
+  } else if (o.includeSynonyms) {
     int unrepresentable = 0;
     for (const auto& synonym : s.synonyms) {
       // A synonym in a script Windows-1252 cannot hold would be only question marks.
       const std::string syn = LibraryName(synonym);
-      if (platform::IsRepresentableInCp1252(syn)) AppendString(r, used, syn, full);
-      else ++unrepresentable;
+      if (platform::IsRepresentableInCp1252(syn)) {
+        AppendString(r, used, syn, full);
+        NoteChangedLetters(notes, "synonym", synonym);
+      } else {
+        ++unrepresentable;
+      }
     }
     if (unrepresentable) Note(notes, std::to_string(unrepresentable) + " synonyms outside Windows-1252 left out");
   }

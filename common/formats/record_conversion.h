@@ -5,6 +5,7 @@
 // annotation lines "m/z<TAB>abundance[<TAB>annotation]" beside the integer peaks.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/engine_interface.h"
@@ -26,11 +27,19 @@ struct ImportOptions {
   double relThreshold = 0.0;   // fraction of the base peak below which peaks are dropped
   double absThreshold = 0.0;   // abundance below which peaks are dropped
   char unspecifiedRiColumn = 'U';
+  // Synonyms as the file writes them, for a spectrum held in memory: in Windows-1252 where it
+  // holds them, else in UTF-8 behind the text mark EF BB BF, none left out. Otherwise they
+  // are in the library form, and those Windows-1252 cannot hold even so are left out.
+  bool synonymsAsWritten = false;
 
   // The options an ENGINE_READ_IMPORT_ITEM request carries. False when they are unusable
   // (a multiplier that is not positive, a value that is not a number).
   static bool FromRequest(const EngineRequest& request, ImportOptions& out);
 };
+
+// The beginning of a note for a name or synonym that the library form stores with letters
+// that read back as others: "letters changed: name \"Ωmega\" reads \"?mega\" (Ω becomes ?)".
+inline constexpr std::string_view kLettersChangedNote = "letters changed: ";
 
 // The RI column letter that the column-type bits of a request's riFlags give ('U' for none).
 char RiColumnOfFlags(uint8_t riFlags);

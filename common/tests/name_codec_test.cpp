@@ -110,6 +110,31 @@ TEST(NameCodec, LettersTheLibraryFormChanges) {
   }
 }
 
+// A comment goes into a library in the code page alone: the letters of the name codes are
+// letters there, and a Greek letter, which only the name codes would keep, reads "?".
+TEST(NameCodec, LettersTheCodePageChangesInAComment) {
+  struct Case {
+    const char* text;
+    std::vector<NameLetterChange> changes;
+    const char* readBack;
+  } cases[] = {
+      {"\u00fcber fa\u00e7ade se\u00f1or", {}, "\u00fcber fa\u00e7ade se\u00f1or"},
+      {"\u03b1-\u03b2 \u00fc", {{"\u03b1", "?"}, {"\u03b2", "?"}}, "?-? \u00fc"},
+      {"\u03a9mega \u4e2d\u6587", {{"\u03a9", "?"}, {"\u4e2d", "?"}, {"\u6587", "?"}}, "?mega ??"},
+      {"a\u200bb", {{"\u200b", "?"}}, "a?b"},  // no encoding drops it here
+      {"plain", {}, "plain"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LettersChangedInLibraryForm(c.text, LibraryTextForm::kCodePage), c.changes) << c.text;
+    EXPECT_EQ(TextReadBackFromLibrary(c.text, LibraryTextForm::kCodePage), c.readBack) << c.text;
+  }
+  // The name codes' form for the same texts, as names and synonyms go in.
+  EXPECT_TRUE(LettersChangedInLibraryForm("\u03b1-\u03b2", LibraryTextForm::kNameCodes).empty());
+  EXPECT_EQ(LettersChangedInLibraryForm("\u03a9mega \u00f1", LibraryTextForm::kNameCodes),
+            (std::vector<NameLetterChange>{{"\u03a9", "?"}, {"\u00f1", "\u00b1"}}));
+  EXPECT_EQ(LettersChangedInLibraryForm("x\x7F"), (std::vector<NameLetterChange>{{"\x7F", "\u0394"}}));
+}
+
 // The public spectra's names: all but one are plain ASCII and pass through both ways
 // unchanged; one holds a full-width letter that the library form cannot store.
 TEST(NameCodec, PublicSpectraNames) {

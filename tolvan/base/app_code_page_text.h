@@ -20,4 +20,11 @@ std::string AppCodePageBytes(std::string_view utf8, size_t maxBytes);
 // Windows-1252.
 std::string AppCodePageText(std::string_view bytes);
 
+// The bytes for `utf8` always marked, at most `maxBytes` (at least 3): for a text whose
+// Windows-1252 bytes would be read otherwise. Reads back with AppCodePageText.
+std::string MarkedUtf8Bytes(std::string_view utf8, size_t maxBytes);
+
+// Whether AppCodePageText reads `bytes` as marked UTF-8.
+bool IsMarkedUtf8(std::string_view bytes);
+
 }  // namespace tolvan

@@ -137,6 +137,22 @@ InStream& ReadStringArrayAppCP(InStream& in, std::vector<std::string>& items) {
   return ReadArray(in, items, ReadStreamStringAppCP);
 }
 
+OutStream& WriteByteStringArray(OutStream& out, const std::vector<std::string>& items) {
+  return WriteArray(
+      out, items, [](OutStream& o, const std::string& item) { return WriteCountedBytes(o, item, kAppCPStringLimit); });
+}
+
+InStream& ReadByteStringArray(InStream& in, std::vector<std::string>& items) {
+  return ReadArray(in, items, [](InStream& i, std::string& item) -> InStream& {
+    uint32_t n = 0;
+    if (!ReadLimitedCount(i, n)) return i;
+    std::string raw(n, '\0');
+    i.ReadBytes(raw.data(), n);  // a short read still assigns what was read
+    item = raw.c_str();          // up to the first zero byte
+    return i;
+  });
+}
+
 OutStream& WriteStreamByteArray(OutStream& out, const std::vector<uint8_t>& bytes) {
   const size_t n = std::min<size_t>(bytes.size(), kMaxStreamCount);
   out.WriteInt32(static_cast<int32_t>(n));
@@ -179,7 +195,7 @@ void SplitNulSeparatedStrings(const char* buffer, size_t bufferSize, std::vector
     const char* start = buffer + pos;
     const void* end = std::memchr(start, 0, bufferSize - pos);
     const size_t len = end ? static_cast<size_t>(static_cast<const char*>(end) - start) : bufferSize - pos;
-    out.push_back(platform::Cp1252ToUtf8(std::string_view(start, len)));
+    out.push_back(AppCodePageText(std::string_view(start, len)));
     pos += len + 1;
   }
 }

@@ -93,6 +93,10 @@ OutStream& WriteStreamStringArray(OutStream& out, const std::vector<std::string>
 InStream& ReadStreamStringArray(InStream& in, std::vector<std::string>& items);
 OutStream& WriteStringArrayAppCP(OutStream& out, const std::vector<std::string>& items);
 InStream& ReadStringArrayAppCP(InStream& in, std::vector<std::string>& items);
+// String arrays of the bytes as given, for a caller that converts the texts itself (each
+// item cut at 4095 bytes; read up to its first zero byte).
+OutStream& WriteByteStringArray(OutStream& out, const std::vector<std::string>& items);
+InStream& ReadByteStringArray(InStream& in, std::vector<std::string>& items);
 
 // Byte arrays are capped at 4096 items when written; an array cut off by the end of the
 // stream leaves the target unchanged.
@@ -138,7 +142,7 @@ std::string AppCodePageToUnicode(const char* text, size_t maxBytes = SIZE_MAX);
 
 // Empties `out`; when `buffer` is given and n > 0, appends n NUL-terminated narrow texts
 // read one after the other from the buffer (never past `bufferSize` bytes: texts that would
-// start past the end are not appended).
+// start past the end are not appended), each as AppCodePageText reads it.
 void SplitNulSeparatedStrings(const char* buffer, size_t bufferSize, std::vector<std::string>& out, int n);
 
 }  // namespace tolvan

@@ -254,6 +254,8 @@ constexpr StringEntry kStrings[] = {
     {4217, "the library form cannot hold every letter of the name \"%s\": stored in the library \"%s\", it reads "
            "\"%s\" (%s)."},
     {4218, "the library form cannot hold every letter of %d names: stored in the library \"%s\", they read\n%s"},
+    {4219, "the library form cannot hold every letter of %s: stored in the library \"%s\", it reads \"%s\" (%s)."},
+    {4220, "the library form cannot hold every letter of %d texts: stored in the library \"%s\", they read\n%s"},
     {4299, "\n"},
     {4300, "\nThis is the fatal error, now terminating."},
     {4301, "Cannot initialize Tolvan database. "},
@@ -279,6 +281,10 @@ constexpr StringEntry kStrings[] = {
     {4447, "The library form cannot hold every letter of the name \"%s\": stored in the library \"%s\", it would "
            "read \"%s\" (%s).\n\nStore it so?"},
     {4448, "The library form cannot hold every letter of %d names: stored in the library \"%s\", they would "
+           "read\n\n%s\n\nStore them so?"},
+    {4449, "The library form cannot hold every letter of %s: stored in the library \"%s\", it would read \"%s\" "
+           "(%s).\n\nStore it so?"},
+    {4450, "The library form cannot hold every letter of %d texts: stored in the library \"%s\", they would "
            "read\n\n%s\n\nStore them so?"},
     {33025, "Sending data to external web site"},
     {33029, "The spectral data may be sent to external web site."},

@@ -6,9 +6,10 @@
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
 #include "tolvan/engine_client/library_access.h"
-#include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/library_record.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_name.h"
+#include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/structure_services.h"
 
 #include <algorithm>
@@ -101,7 +102,11 @@ bool ExportSpectrum(SearchContext& context, const SpectrumRef& spectrum, bool wi
   const int stringLimit =
       withStrings && reference ? std::max(10, static_cast<int>(spectrum->ExtraFields.size())) : -1;
   EngineRecordHolder holder(kStringListBufferSize);
-  if (SpectrumToEngineRecord(spectrum.get(), holder.record(), stringLimit) != kSpectrumRecordOk) {
+  // The file holds the record as a library would: a name and synonyms held in memory go in
+  // the library form, so that a library built from the file holds what Add to library stores.
+  Spectrum written = spectrum.get();
+  PutIntoLibraryForm(written);
+  if (SpectrumToEngineRecord(written, holder.record(), stringLimit) != kSpectrumRecordOk) {
     return false;
   }
   EngineRequestPtr request = MakeEngineRequest();

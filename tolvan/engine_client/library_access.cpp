@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/name_codec.h"
 #include "platform/codepage.h"
 #include "tolvan/base/message_ids.h"
 #include "tolvan/engine_client/engine_hit_searches.h"
@@ -247,9 +246,9 @@ bool AddSpectrumToLibrary(SearchContext& context, SpectrumRef& spectrum, const s
   if (index < 0) return false;
   EngineRecordHolder holder(withSynonyms ? kStringListBufferSize : 0);
   EngineRequestPtr request = MakeEngineRequest();
-  // A name held in memory goes into the library in the library form.
+  // A name and synonyms held in memory go into the library in the library form.
   Spectrum written = spectrum.get();
-  if (!NameInLibraryForm(written.Locator)) EncodeNameCodes(written.Name);
+  PutIntoLibraryForm(written);
   if (!context.engineReady || SpectrumToEngineRecord(written, holder.record(), -1) != kSpectrumRecordOk ||
       !EngineAddSpectrum(*request, index, context.libraries.record(index).kind, holder.record(),
                          context.settings.unspecifiedRiType)) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/name_codec.h"
 #include "tolvan/engine_client/spectrum_name.h"
 
 namespace tolvan {
@@ -12,8 +11,8 @@ int32_t MemorySpectra::Add(SpectrumRef& spectrum, int8_t source) {
   // After the last identifier the numbering starts again; the spectrum stored there goes.
   last_ = last_ == std::numeric_limits<int32_t>::max() ? 1 : last_ + 1;
   Spectrum& own = spectrum.Mutable();
-  // A library spectrum held in memory from now on keeps its name as the user reads it.
-  if (NameInLibraryForm(own.Locator)) own.Name = DecodeNameCodes(own.Name);
+  // A library spectrum held in memory from now on keeps its name and synonyms as the user reads them.
+  TakeIntoMemoryForm(own);
   own.Locator.id = last_;
   own.Locator.library = source;
   spectra_.insert_or_assign(last_, spectrum);

@@ -13,11 +13,18 @@ namespace tolvan {
 
 namespace {
 
-// The record does not carry the structure: the new spectrum keeps the old one's.
+// The record does not carry the structure: the new spectrum keeps the old one's. Nor does
+// it carry every letter of the texts (it holds them in the code page), which the commands
+// leave as they are: the spectrum keeps its own.
 void ReplaceFromRecord(SpectrumRef& spectrum, const EngineSpectrumRecord& record, bool keepAnnotations) {
   const Spectrum& old = spectrum.get();
   SpectrumRef fresh = NewSpectrumFromEngineRecord(record);
   Spectrum& s = fresh.Mutable();
+  s.Name = old.Name;
+  s.Contributor = old.Contributor;
+  s.Comment = old.Comment;
+  s.Synonyms = old.Synonyms;
+  s.ExtraFields = old.ExtraFields;
   s.Structure = old.Structure;
   s.StructureLocator = old.StructureLocator;
   s.Locator = old.Locator;

@@ -1,6 +1,9 @@
 #include "tolvan/engine_client/spectrum_stream.h"
 
+#include "common/name_codec.h"
+#include "tolvan/base/app_code_page_text.h"
 #include "tolvan/engine_client/molecule.h"
+#include "tolvan/engine_client/spectrum_name.h"
 
 namespace tolvan {
 
@@ -33,6 +36,35 @@ bool ReadLocatorBytes(InStream& in, int32_t& id, uint8_t& b1, uint8_t& b2) {
 void ReadInt8(InStream& in, int8_t& v) {
   uint8_t b = 0;
   if (in.ReadByte(b)) v = static_cast<int8_t>(b);
+}
+
+// A library spectrum's synonyms are in the library form and go as they are. A spectrum held
+// in memory holds them as the user reads them; a synonym with a character that the library
+// form uses as a code is written marked as UTF-8, so that it reads back as it is, while an
+// unmarked one reads in the library form: every synonym of a spectrum in memory was in it
+// in the files written before.
+void WriteSynonyms(OutStream& out, const Spectrum& s) {
+  std::vector<std::string> bytes;
+  bytes.reserve(s.Synonyms.size());
+  const bool libraryForm = NameInLibraryForm(s.Locator);
+  for (const std::string& synonym : s.Synonyms) {
+    const bool mark = !libraryForm && DecodeNameCodes(synonym) != synonym;
+    bytes.push_back(mark ? MarkedUtf8Bytes(synonym, kAppCPStringLimit) : AppCodePageBytes(synonym, kAppCPStringLimit));
+  }
+  WriteByteStringArray(out, bytes);
+}
+
+void ReadSynonyms(InStream& in, Spectrum& s) {
+  std::vector<std::string> bytes;
+  ReadByteStringArray(in, bytes);
+  if (!in.good()) return;
+  const bool libraryForm = NameInLibraryForm(s.Locator);
+  s.Synonyms.clear();
+  for (const std::string& item : bytes) {
+    std::string text = AppCodePageText(item);
+    if (!libraryForm && !IsMarkedUtf8(item)) text = DecodeNameCodes(text);
+    s.Synonyms.push_back(std::move(text));
+  }
 }
 
 }  // namespace
@@ -102,7 +134,7 @@ OutStream& WriteSpectrumToStream(OutStream& out, const Spectrum& s) {
   WriteLocatorBytes(out, s.StructureLocator.id, s.StructureLocator.source,
                     static_cast<uint8_t>(s.StructureLocator.index));
   out.WriteInt32(s.RecordStamp);
-  WriteStringArrayAppCP(out, s.Synonyms);
+  WriteSynonyms(out, s);
   WriteStringArrayAppCP(out, s.ExtraFields);
   out.WriteUInt32(s.PrecursorMz);
   out.WriteUInt32(s.ExactMass);
@@ -136,7 +168,7 @@ InStream& ReadSpectrumFromStream(InStream& in, Spectrum& s) {
     s.StructureLocator.index = static_cast<int8_t>(index);
   }
   in.ReadInt32(s.RecordStamp);
-  ReadStringArrayAppCP(in, s.Synonyms);
+  ReadSynonyms(in, s);
   ReadStringArrayAppCP(in, s.ExtraFields);
   in.ReadUInt32(s.PrecursorMz);
   in.ReadUInt32(s.ExactMass);

@@ -136,7 +136,7 @@ void LibrarianDocument::AddToLibrary(const std::vector<int>& selected, bool move
   std::string library;
   if (!ui_.PickLibrary(kPickLibraryToCopyTo, library)) return;
   // Asked before a library is made for names the user may not want to store after all.
-  if (!ConfirmNamesFor(selected, library)) return;
+  if (!ConfirmTextsFor(selected, library)) return;
   if (context_.libraries.FindByName(library) < 0 && !CreateLibrary(context_, library)) return;
   if (move) {
     editor_.MoveSpectraToLibrary(selected, library);
@@ -145,15 +145,20 @@ void LibrarianDocument::AddToLibrary(const std::vector<int>& selected, bool move
   }
 }
 
-bool LibrarianDocument::ConfirmNamesFor(const std::vector<int>& selected, const std::string& library) {
-  std::vector<std::string> names;
+bool LibrarianDocument::ConfirmTextsFor(const std::vector<int>& selected, const std::string& library) {
+  std::vector<SpectrumTextsForLibrary> texts;
   for (const int index : selected) {
-    if (index >= 0 && index < list_.size() && !NameInLibraryForm(list_.GetLocator(index))) {
-      names.push_back(list_.entry(index).name);
+    if (index < 0 || index >= list_.size() || NameInLibraryForm(list_.GetLocator(index))) continue;
+    // A spectrum in memory is read from memory, with its synonyms and comment.
+    SpectrumRef spectrum;
+    if (ReadSpectrum(context_, list_.GetLocator(index), spectrum, {.synonyms = true})) {
+      texts.push_back(TextsForLibrary(*spectrum));
+    } else {
+      texts.push_back({list_.entry(index).name, {}, {}});
     }
   }
   const auto ask = [this](const std::string& question) { return ui_.AskYesNo(question); };
-  return ConfirmNamesForLibrary(names, library, ui_.CanAsk() ? std::function<bool(const std::string&)>(ask) : nullptr);
+  return ConfirmTextsForLibrary(texts, library, ui_.CanAsk() ? std::function<bool(const std::string&)>(ask) : nullptr);
 }
 
 void LibrarianDocument::DeleteLibraryCommand() {

@@ -90,9 +90,10 @@ class LibrarianDocument {
   std::vector<SpectrumLocator> SelectedLocators() const;
   // Some selected entry lives in a library the program may change.
   bool AnyEditableLibrarySpectrum(const std::vector<int>& selected) const;
-  // Whether the names of the entries may go into `library`: those held only in memory are
-  // put into the library form there (library spectra carry theirs along).
-  bool ConfirmNamesFor(const std::vector<int>& selected, const std::string& library);
+  // Whether the texts of the entries (names, synonyms, comments) may go into `library`:
+  // those held only in memory are put into the library form there (library spectra carry
+  // theirs along). One question for them all.
+  bool ConfirmTextsFor(const std::vector<int>& selected, const std::string& library);
 
   SearchContext& context_;
   SpecListModel& list_;

@@ -97,10 +97,9 @@ PeakAcceptance AcceptPeakRow(std::vector<PeakRow>& rows, std::string_view mz, st
 }
 
 std::vector<std::string> SynonymBoxLines(const Spectrum& spectrum) {
-  std::vector<std::string> lines;
-  for (const std::string& synonym : spectrum.Synonyms) lines.push_back(DecodeNameCodes(synonym));
+  std::vector<std::string> lines = DisplaySynonyms(spectrum);
   for (const std::string& field : spectrum.ExtraFields) {
-    if (!StartsWith(field, kRiTag)) lines.push_back(DecodeNameCodes(field));
+    if (!StartsWith(field, kRiTag)) lines.push_back(field);
   }
   return lines;
 }
@@ -260,7 +259,7 @@ SpectrumEditTexts LoadSpectrumEditTexts(const Spectrum& spectrum) {
   SpectrumEditTexts texts;
   texts.name = DisplayName(spectrum);
   texts.formula = spectrum.Formula;
-  texts.comment = DecodeNameCodes(spectrum.Contributor.empty() ? spectrum.Comment : spectrum.Contributor);
+  texts.comment = spectrum.Contributor.empty() ? spectrum.Comment : spectrum.Contributor;
   const int32_t mw = spectrum.NominalMW >= 1 ? spectrum.NominalMW : FormulaToNominalMass(spectrum.Formula);
   texts.mw = std::to_string(mw);
   texts.cas = spectrum.CasNumber > 0 ? chem::CasToText(spectrum.CasNumber) : std::string();
@@ -277,7 +276,8 @@ EditStoreResult StoreSpectrumEdits(SpectrumEditTexts& texts, Spectrum& spectrum,
   const std::optional<std::string> storedName = LibraryText(name);
   if (!storedName) return fail(EditField::Name, Unsupported());
   texts.name = name;
-  spectrum.Name = NameInLibraryForm(spectrum.Locator) ? *storedName : name;
+  const bool libraryForm = NameInLibraryForm(spectrum.Locator);
+  spectrum.Name = libraryForm ? *storedName : name;
 
   std::string formula = TrimmedAll(texts.formula);
   if (FieldCheck refused = ValidateFormulaField(formula)) return fail(EditField::Formula, refused);
@@ -289,9 +289,10 @@ EditStoreResult StoreSpectrumEdits(SpectrumEditTexts& texts, Spectrum& spectrum,
     const size_t end = comment[at] == '\r' && at + 1 < comment.size() && comment[at + 1] == '\n' ? at + 2 : at + 1;
     comment.replace(at, end - at, " ");
   }
-  const std::optional<std::string> storedComment = LibraryText(comment);
-  if (!storedComment) return fail(EditField::Comment, Unsupported());
-  spectrum.Comment = *storedComment;
+  // Refused as a name is when no library could hold it; kept as typed otherwise: the library
+  // holds it in the code page alone, and the store into a library says what that changes.
+  if (!LibraryText(comment)) return fail(EditField::Comment, Unsupported());
+  spectrum.Comment = comment;
   spectrum.Contributor.clear();
 
   int32_t mw = 0;
@@ -323,14 +324,32 @@ EditStoreResult StoreSpectrumEdits(SpectrumEditTexts& texts, Spectrum& spectrum,
     const std::string line = TrimmedAll(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     if (line.empty()) continue;
+    // A tagged field is held in the code page alone and kept as typed; a synonym as the name is.
+    if (StartsWith(line, "$:")) {
+      if (!IsRepresentableInAppCodePage(line)) return fail(EditField::Synonyms, Unsupported());
+      lines.push_back(line);
+      continue;
+    }
     const std::optional<std::string> stored = LibraryText(line);
     if (!stored) return fail(EditField::Synonyms, Unsupported());
-    lines.push_back(*stored);
+    lines.push_back(libraryForm ? *stored : line);
   }
 
   spectrum.ExactMass = GetFormulaExactMass(formula);
   RebuildSynonymsAndTags(spectrum, lines);
   return {};
+}
+
+SpectrumTextsForLibrary TypedTextsForLibrary(const SpectrumEditTexts& texts) {
+  SpectrumTextsForLibrary typed{TrimmedAll(texts.name), {}, TrimmedAll(texts.comment)};
+  std::string_view rest = texts.synonyms;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string line = TrimmedAll(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && !StartsWith(line, "$:")) typed.synonyms.push_back(std::move(line));
+  }
+  return typed;
 }
 
 }  // namespace tolvan

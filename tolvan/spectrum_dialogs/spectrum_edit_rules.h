@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_name.h"
 #include "tolvan/engine_client/spectrum_ref.h"
 #include "tolvan/options_sheet/field_checks.h"
 
@@ -51,10 +52,10 @@ struct PeakAcceptance {
 PeakAcceptance AcceptPeakRow(std::vector<PeakRow>& rows, std::string_view mz, std::string_view abundance,
                              std::string_view annotation);
 
-// The synonym box: the synonyms, then every tagged field but the retention-index one, each
-// with the library's letter codes shown as the characters they stand for.
+// The synonym box: the synonyms as the user reads them (a library spectrum's decoded), then
+// every tagged field but the retention-index one, as held.
 std::vector<std::string> SynonymBoxLines(const Spectrum& spectrum);
-// Back from the box's (encoded) lines: a "$:29" line is dropped, another "$:" line becomes a
+// Back from the box's lines (synonyms in the spectrum's form): a "$:29" line is dropped, another "$:" line becomes a
 // tagged field, any other line a synonym; the retention-index field the spectrum held
 // before is kept, last.
 void RebuildSynonymsAndTags(Spectrum& spectrum, const std::vector<std::string>& lines);
@@ -120,12 +121,18 @@ using YesNoQuestion = std::function<bool(const std::string& text)>;
 // to show (none when the user declined a question that has no message of its own). The
 // fields stored before the failure stay stored. On success the exact mass of the formula is
 // set and the synonyms and tagged fields rebuilt; the typed name and formula become the
-// trimmed and the normalised one.
+// trimmed and the normalised one. The name and synonyms are stored in the spectrum's form (a
+// library spectrum's encoded, a spectrum in memory's as typed) and refused when no library
+// could hold them; the comment and the tagged fields as typed.
 struct EditStoreResult {
   EditField field = EditField::None;
   FieldCheck refusal;
   bool ok() const { return field == EditField::None; }
 };
 EditStoreResult StoreSpectrumEdits(SpectrumEditTexts& texts, Spectrum& spectrum, const YesNoQuestion& ask);
+
+// The typed texts a library holds in its own form (the name, the synonym lines, the
+// comment), for the question before they are stored in one.
+SpectrumTextsForLibrary TypedTextsForLibrary(const SpectrumEditTexts& texts);
 
 }  // namespace tolvan

@@ -178,6 +178,8 @@ int32_t CmdReadImportItem(EngineRequest& request) {
   if (ec != std::errc() || number < 1) return kEngineBadArgument;
   formats::ImportOptions options;
   if (!formats::ImportOptions::FromRequest(request, options)) return kEngineBadArgument;
+  // The item goes into the client's memory, where its synonyms keep the letters of the file.
+  options.synonymsAsWritten = true;
 
   StatusReporter status(request);
   std::string error;

@@ -262,8 +262,12 @@ int main(int argc, char** argv) {
   if (!written && !folderExisted) std::filesystem::remove(folder, ec);  // only when left empty
 
   const size_t files = args.size() - 1;
-  std::printf("%lld spectra read from %zu file%s: %lld stored, %lld refused.\n", static_cast<long long>(c.read), files,
-              files == 1 ? "" : "s", static_cast<long long>(c.stored), static_cast<long long>(c.refused));
+  const std::string lettersChanged = c.lettersChanged == 0 ? std::string()
+                                                           : "; " + std::to_string(c.lettersChanged) +
+                                                                 " stored with names or synonyms in other letters";
+  std::printf("%lld spectra read from %zu file%s: %lld stored, %lld refused%s.\n", static_cast<long long>(c.read),
+              files, files == 1 ? "" : "s", static_cast<long long>(c.stored), static_cast<long long>(c.refused),
+              lettersChanged.c_str());
   for (const auto& u : unreadable) std::printf("cannot read %s\n", u.c_str());
   if (!build.refusals().empty()) {
     std::printf("Refused:\n");

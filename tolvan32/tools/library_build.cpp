@@ -351,7 +351,12 @@ void LibraryBuild::Settle(const std::filesystem::path& file, ReadyItem& ready, f
   if (!ready.notes.empty()) {
     ++counts_.shortened;
     std::string text;
-    for (const auto& n : ready.notes) text += (text.empty() ? "" : "; ") + n;
+    bool lettersChanged = false;
+    for (const auto& n : ready.notes) {
+      text += (text.empty() ? "" : "; ") + n;
+      lettersChanged = lettersChanged || n.starts_with(formats::kLettersChangedNote);
+    }
+    if (lettersChanged) ++counts_.lettersChanged;
     shortenings_.push_back({formats::DescribeItem(file, ready.item), text});
   }
 }

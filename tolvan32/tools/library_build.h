@@ -55,6 +55,7 @@ struct BuildCounts {
   int64_t stored = 0;
   int64_t refused = 0;
   int64_t shortened = 0;  // stored, but something did not fit the record
+  int64_t lettersChanged = 0;  // of those, a name or synonym that reads back with other letters
   int64_t withStructure = 0;  // stored with a structure
 };
 

@@ -366,6 +366,27 @@ TEST_F(LibrarySearchRoad, InChIKeyPresearchWithoutAKeyTakesEachSpectrumsOwnKey) 
   EXPECT_TRUE(log_.messages.empty());
 }
 
+// A spectrum held in memory goes into an exported file in the library form, as into a library:
+// its synonyms with a Greek letter in the library's codes, a real ü, ç, ñ as itself, so that
+// the file names what Add to library stores, and the Spec List's spectrum keeps its letters.
+TEST_F(LibrarySearchRoad, AnExportedSpectrumInMemoryIsWrittenInTheLibraryForm) {
+  SpectrumImportUi automation;
+  ASSERT_EQ(Import(0, automation), 3);
+  SpectrumRef held;
+  ASSERT_TRUE(ReadSpectrum(context_, specList_.GetLocator(0), held, {true, false}));
+  Spectrum& s = held.Mutable();
+  s.Name = "W\u00fcrze \u03b2-test";
+  s.Synonyms = {"\u03b2-Pinene", "syn M\u00fcller \u00e7 \u00f1"};
+  AddMemorySpectrum(held, context_, kLocatorImported);
+  const fs::path msp = root_ / "letters.msp";
+  ASSERT_TRUE(ExportSpectrum(context_, held, true, msp.string(), kExportMsp));
+  const std::string text = ReadTextFile(msp);
+  EXPECT_NE(text.find("Name: W\xFCrze \xE1-test\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Synon: \xE1-Pinene\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Synon: syn M\xFCller \xE7 \xF1\r\n"), std::string::npos) << text;
+  EXPECT_EQ(held->Synonyms, (std::vector<std::string>{"\u03b2-Pinene", "syn M\u00fcller \u00e7 \u00f1"}));
+}
+
 // A comment read from a spectrum file stays a comment: in the Spec List, in the files it is
 // exported to and in the user library it is added to; it never becomes the contributor.
 TEST_F(LibrarySearchRoad, ACommentReadFromAFileStaysAComment) {

@@ -113,7 +113,7 @@ TEST_F(ShowMessageTest, CatalogueTextsAreWellFormed) {
     }
   }
   EXPECT_EQ(errors, 67);  // the catalogue, the launcher of Brenzik, the structure files, the engine's paths
-  EXPECT_EQ(warnings, 18);  // the catalogue, and the names the library form changes
+  EXPECT_EQ(warnings, 20);  // the catalogue, and the names and other texts the library form changes
   EXPECT_EQ(fatals, 5);
 }
 

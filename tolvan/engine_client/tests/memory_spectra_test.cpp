@@ -19,15 +19,15 @@ SpectrumRef MakeSpectrum(const std::string& name, const std::string& contributor
   return NewSpectrumCopy(s);
 }
 
-// A library spectrum taken into memory keeps its name as the user reads it: the library's
-// codes are decoded once, there. A name already held in memory is never decoded: a user's
-// "\u00fc" is no code for "\u03b7".
-TEST(MemorySpectra, NamesLeaveTheLibraryFormOnceOnTheWayIn) {
+// A library spectrum taken into memory keeps its name and synonyms as the user reads them:
+// the library's codes are decoded once, there. Texts already held in memory are never
+// decoded: a user's "\u00fc" is no code for "\u03b7". Comments are in no code either way.
+TEST(MemorySpectra, NamesAndSynonymsLeaveTheLibraryFormOnceOnTheWayIn) {
   struct Case {
     int8_t library;
     int32_t id;
-    const char* name;
-    const char* held;
+    const char* name;  // the name, a synonym and the comment
+    const char* held;  // the name and synonym held in memory
   } cases[] = {
       {3, 777, "\u00e1-Carotene", "\u03b2-Carotene"},                           // from a library
       {kLocatorImported, 5, "Unknown 2 \u00fcmlaut", "Unknown 2 \u00fcmlaut"},  // from the user's file
@@ -39,13 +39,20 @@ TEST(MemorySpectra, NamesLeaveTheLibraryFormOnceOnTheWayIn) {
     SCOPED_TRACE(c.name);
     Spectrum s;
     s.Name = c.name;
+    s.Synonyms = {c.name, "plain"};
+    s.Comment = c.name;
     s.Locator.library = c.library;
     s.Locator.id = c.id;
     SpectrumRef spectrum = NewSpectrumCopy(s);
     const int32_t id = memory.Add(spectrum, kLocatorEdited);
-    EXPECT_EQ(memory.Find(id)->get().Name, c.held);
+    const Spectrum& held = memory.Find(id)->get();
+    EXPECT_EQ(held.Name, c.held);
+    EXPECT_EQ(held.Synonyms, (std::vector<std::string>{c.held, "plain"}));
+    EXPECT_EQ(held.Comment, c.name);
     // Taken in again, it stays as it is.
-    EXPECT_EQ(memory.Find(memory.Add(spectrum, kLocatorHistory))->get().Name, c.held);
+    const Spectrum& again = memory.Find(memory.Add(spectrum, kLocatorHistory))->get();
+    EXPECT_EQ(again.Name, c.held);
+    EXPECT_EQ(again.Synonyms, (std::vector<std::string>{c.held, "plain"}));
   }
 }
 

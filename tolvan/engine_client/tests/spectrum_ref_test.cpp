@@ -165,12 +165,17 @@ TEST(PeakTexts, FromPeaksOrStoredAnnotations) {
   EXPECT_EQ(GetSpectrumMzRange(ref), std::make_pair(0, 0));
 }
 
-TEST(Synonyms, DecodedInOrder) {
+// A library spectrum's synonyms are decoded; those of a spectrum in memory are shown as held.
+TEST(Synonyms, ALibrarySpectrumsDecodedInOrder) {
   Spectrum s;
-  s.Synonyms = {"á-Carotene", "Plain"};
+  s.Locator = {7, 0, 1};
+  s.Synonyms = {"á-Carotene", "Plain", "M\u00fcller"};
   std::vector<std::string> out = {"stale"};
-  EXPECT_EQ(GetSynonyms(NewSpectrumCopy(s), out), 2);
-  EXPECT_THAT(out, ElementsAre("β-Carotene", "Plain"));
+  EXPECT_EQ(GetSynonyms(NewSpectrumCopy(s), out), 3);
+  EXPECT_THAT(out, ElementsAre("β-Carotene", "Plain", "M\u03b7ller"));
+  s.Locator = {7, 0, kLocatorImported};
+  EXPECT_EQ(GetSynonyms(NewSpectrumCopy(s), out), 3);
+  EXPECT_THAT(out, ElementsAre("á-Carotene", "Plain", "M\u00fcller"));
 }
 
 TEST(PackedMassFields, WhenPrecursorAndExactMassCountAsSet) {

@@ -102,6 +102,59 @@ TEST(SpectrumStream, RoundTripRestoresEveryField) {
   ExpectSameSpectrum(original, back);
 }
 
+// Synonyms in the stream: a library spectrum's in the library form, as held. A spectrum in
+// memory holds the user's letters; one with a letter the library form uses as a code is
+// written marked, and an unmarked one, as every older file holds them, reads in the library
+// form, decoded. A state file written before therefore reads as it did.
+TEST(SpectrumStream, SynonymsKeepTheirLettersAndOlderFilesReadAsBefore) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    int8_t library;
+    std::string synonym;  // as held
+    std::string bytes;    // as written
+  } cases[] = {
+      {"in memory, code letters", kLocatorImported, "syn M\u00fcller \u00e7 \u00f1",
+       mark + "syn M\u00fcller \u00e7 \u00f1"},
+      {"in memory, Greek", kLocatorImported, "\u03b2-Pinene", mark + "\u03b2-Pinene"},
+      {"in memory, Latin-1 without codes", kLocatorEdited, "Gl\u00f6ckner",
+       "Gl\xF6"
+       "ckner"},
+      {"in memory, CJK", kLocatorImported, "\u4e2d\u6587", mark + "\u4e2d\u6587"},
+      {"library", 1, "\u00e1-Pinene M\u00fcller", "\xE1-Pinene M\xFCller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spectrum s;
+    s.Locator = SpectrumLocator{5, 0, c.library};
+    s.Synonyms = {c.synonym};
+    OutStream out;
+    WriteSpectrumToStream(out, s);
+    EXPECT_NE(out.bytes().find(Bytes().I32(1).Str(c.bytes).str()), std::string::npos);
+    InStream in(out.bytes());
+    Spectrum back;
+    ReadSpectrumFromStream(in, back);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(back.Synonyms, std::vector<std::string>{c.synonym});
+  }
+  // An older file's spectrum in memory: its synonyms in the library form, unmarked.
+  Spectrum older;
+  older.Locator = SpectrumLocator{5, 0, kLocatorImported};
+  older.Synonyms = {"\u00e1-Pinene", "M\u00fcller"};
+  OutStream out;
+  WriteSpectrumToStream(out, older);
+  std::string bytes = out.bytes();
+  const std::string marked = Bytes().I32(2).Str(mark + "\u00e1-Pinene").Str(mark + "M\u00fcller").str();
+  const size_t at = bytes.find(marked);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, marked.size(), Bytes().I32(2).Str("\xE1-Pinene").Str("M\xFCller").str());
+  InStream in(bytes);
+  Spectrum back;
+  ReadSpectrumFromStream(in, back);
+  ASSERT_TRUE(in.good());
+  EXPECT_EQ(back.Synonyms, (std::vector<std::string>{"\u03b2-Pinene", "M\u03b7ller"}));
+}
+
 TEST(SpectrumStream, ReadingIntoASharedStructureLeavesTheOtherHolderAlone) {
   const Spectrum original = RichSpectrum();
   OutStream out;

@@ -435,6 +435,113 @@ TEST_F(SpecListEdits, NamesTheLibraryFormWouldChangeAreStoredOnlyWhenTheUserKnow
   }
 }
 
+// Synonyms and comments of spectra held in memory keep their letters there; the store into
+// a library puts the synonyms into the name codes and the comment into the code page, and
+// one question before it names every text that would then read otherwise.
+TEST_F(SpecListEdits, SynonymsAndCommentsTheLibraryFormWouldChangeAreNamedInTheOneQuestion) {
+  const std::string synonym = "syn M\u00fcller \u00e7 \u00f1";
+  const std::string synonymRead = "syn M\u03b7ller \u03b3 \u00b1";
+  const std::string greek = "\u03b1-\u03b2 Pinene";
+  const std::string omega = "Kommentar \u03a9 \u00fcber";
+  // name, synonyms, comment of each spectrum, put in front of the list in this order.
+  const struct Held {
+    std::string name;
+    std::vector<std::string> synonyms;
+    std::string comment;
+  } held[] = {
+      {"Plain one", {synonym, greek}, "\u00fcber fa\u00e7ade se\u00f1or"},
+      {"Greek one", {greek}, "\u00fcber"},
+      {"W\u00fcrze", {synonym}, omega},
+  };
+  for (size_t i = 0; i < std::size(held); ++i) {
+    SpectrumRef spectrum;
+    ASSERT_TRUE(ReadSpectrum(context_, main_[i], spectrum));
+    Spectrum& s = spectrum.Mutable();
+    s.Name = held[i].name;
+    s.Synonyms = held[i].synonyms;
+    s.Comment = held[i].comment;
+    s.Contributor.clear();
+    s.Locator = SpectrumLocator{};
+    AddMemorySpectrum(spectrum, context_, kLocatorImported);
+    ASSERT_TRUE(list_.Prepend(*spectrum));
+  }
+  // Rows: 0 "Würze", 1 "Greek one", 2 "Plain one".
+  const std::string plainSynonym = "the synonym \"" + synonym + "\" of \"Plain one\"";
+  const struct Case {
+    const char* library;
+    std::vector<int> rows;
+    bool canAsk;
+    bool yes;
+    std::vector<std::string> questions;
+    std::vector<std::string> messages;
+  } cases[] = {
+      // Greek letters have codes and the comment's letters are in the code page: no word.
+      {"greek", {1}, true, false, {}, {"Spectrum was added to the library \"greek\".\n Total number of spectra 1."}},
+      {"one",
+       {2},
+       true,
+       true,
+       {"The library form cannot hold every letter of " + plainSynonym +
+        ": stored in the library \"one\", it would read \"" + synonymRead +
+        "\" (\u00fc becomes \u03b7, \u00e7 becomes \u03b3, \u00f1 becomes \u00b1).\n\nStore it so?"},
+       {"Spectrum was added to the library \"one\".\n Total number of spectra 1."}},
+      {"declined",
+       {0, 1, 2},
+       true,
+       false,
+       {"The library form cannot hold every letter of 4 texts: stored in the library \"declined\", they would "
+        "read\n\nthe name \"W\u00fcrze\" as \"W\u03b7rze\" (\u00fc becomes \u03b7)\nthe synonym \"" +
+        synonym + "\" of \"W\u00fcrze\" as \"" + synonymRead +
+        "\" (\u00fc becomes \u03b7, \u00e7 becomes \u03b3, \u00f1 becomes \u00b1)\nthe comment \"" + omega +
+        "\" of \"W\u00fcrze\" as \"Kommentar ? \u00fcber\" (\u03a9 becomes ?)\n" + plainSynonym + " as \"" +
+        synonymRead + "\" (\u00fc becomes \u03b7, \u00e7 becomes \u03b3, \u00f1 becomes \u00b1)\n\nStore them so?"},
+       {}},
+      {"unasked",
+       {2},
+       false,
+       false,
+       {},
+       {"Warning: the library form cannot hold every letter of " + plainSynonym +
+            ": stored in the library \"unasked\", it reads \"" + synonymRead +
+            "\" (\u00fc becomes \u03b7, \u00e7 becomes \u03b3, \u00f1 becomes \u00b1).",
+        "Spectrum was added to the library \"unasked\".\n Total number of spectra 1."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    document_.selection = [&c] { return c.rows; };
+    ui_.canAsk = c.canAsk;
+    ui_.yes = c.yes;
+    ui_.pick = c.library;
+    ui_.questions.clear();
+    messages_.messages.clear();
+    document_.OnCommand(librarian::kAddToLibrary);
+    EXPECT_EQ(ui_.questions, c.questions);
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& m : messages_.messages) shown.push_back(m.text);
+    EXPECT_EQ(shown, c.messages);
+    if (c.messages.empty()) {
+      EXPECT_LT(context_.libraries.FindByName(c.library), 0) << "nothing stored, no library made";
+      continue;
+    }
+    // The library holds the synonyms in the name codes and the comment as it was.
+    const std::vector<SpectrumLocator> stored = LibraryLocators(c.library);
+    ASSERT_EQ(stored.size(), 1u);
+    SpectrumRef back;
+    ASSERT_TRUE(ReadSpectrum(context_, stored[0], back, {.synonyms = true}));
+    const Held& h = held[2 - c.rows[0]];
+    EXPECT_EQ(back->Comment, h.comment);
+    std::vector<std::string> read;
+    for (const std::string& s : back->Synonyms) read.push_back(DecodeNameCodes(s));
+    std::vector<std::string> announced;
+    for (const std::string& s : h.synonyms) announced.push_back(NameReadBackFromLibrary(s));
+    EXPECT_EQ(read, announced);
+  }
+  // The spectra in memory keep their letters.
+  SpectrumRef kept;
+  ASSERT_TRUE(ReadSpectrum(context_, list_.GetLocator(2), kept, {.synonyms = true}));
+  EXPECT_EQ(kept->Synonyms, held[0].synonyms);
+}
+
 TEST_F(SpecListEdits, RemovingALibraryRenumbersTheEntriesBehindIt) {
   ASSERT_TRUE(CreateLibrary(context_, "Other"));
   const int myLib = context_.libraries.FindByName("MyLib");

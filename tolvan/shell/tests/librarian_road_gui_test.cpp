@@ -37,8 +37,10 @@
 #include "tolvan/librarian/ui/replicate_options_dialog.h"
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
+#include "tolvan/library_search/ui/plot_text_splitter.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
+#include "tolvan/library_search/ui/spect_text_view.h"
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/printing/ui/qt_print_device.h"
 #include "tolvan/shell/tests/road_fixture.h"
@@ -519,6 +521,77 @@ TEST_F(LibrarianRoad, ANameTheLibraryFormWouldChangeIsStoredOnlyAfterTheQuestion
   std::multiset<std::string> read;
   for (const std::string& name : stored) read.insert(DecodeNameCodes(name));
   EXPECT_EQ(read, (std::multiset<std::string>{"UNKNOWN GAMMA \u03b1-\u03b2 \u03b7mlaut", greek}));
+}
+
+// A file's spectrum with synonyms, imported with Import Options > Include Synonyms: the
+// Spec List's text pane shows them with the file's letters, and Add to library asks once,
+// naming the synonym the library form would change; the library then holds it as announced,
+// while the Spec List's spectrum keeps its letters.
+TEST_F(LibrarianRoad, SynonymsKeepTheirLettersAndTheQuestionNamesThem) {
+  const std::string synonym = "syn M\u00fcller \u00e7 \u00f1";
+  const fs::path file = dir_ / "synonyms.msp";
+  testing_support::WriteTextFile(file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 1).text,
+                                                 {"Kaffee plain\nSynon: " + synonym + "\nSynon: \u03b1-Pinene"}));
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarianFrame* window = tolvan.Librarian();
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  const SpecListModel& list = *tolvan.app.GetSpecList();
+  WhenModal([](QWidget* modal) {
+    auto* dialog = dynamic_cast<CDlgImportSelectItems*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    WhenModal([](QWidget* options) {
+      auto* sheet = dynamic_cast<CDlgSpecImportOptions*>(options);
+      ASSERT_NE(sheet, nullptr);
+      sheet->SynonymsBox()->setChecked(true);
+      static_cast<QDialog*>(sheet)->accept();
+    });
+    dialog->ImportOptionsButton()->click();
+    dialog->ImportAllButton()->click();
+  });
+  ASSERT_EQ(tolvan.automation.ImportSpectrumFile(file.string()), 1);
+  ASSERT_EQ(list.entry(0).name, "Kaffee plain");
+  window->ListTabs()->Names()->SelectOnly(0);
+  QApplication::processEvents();
+  const std::string pane = window->PlotText()->Text()->toPlainText().toStdString();
+  EXPECT_NE(pane.find(synonym), std::string::npos) << pane;
+  EXPECT_NE(pane.find("\u03b1-Pinene"), std::string::npos) << pane;
+  EXPECT_EQ(pane.find("M\u03b7ller"), std::string::npos) << pane;
+
+  WhenModal([](QWidget* modal) {
+    auto* pick = dynamic_cast<CDlgPickTheLibWithCreate*>(modal);
+    if (pick == nullptr) return CloseUnexpected(modal);
+    pick->NameEdit()->setText(QStringLiteral("zlib"));
+    pick->accept();
+  });
+  std::vector<std::string> questions;
+  QTimer boxes;
+  boxes.setInterval(5);
+  QObject::connect(&boxes, &QTimer::timeout, [&questions] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->button(QMessageBox::Yes) == nullptr) return;
+    questions.push_back(box->text().toStdString());
+    box->button(QMessageBox::Yes)->click();
+  });
+  boxes.start();
+  EXPECT_TRUE(window->OnCommand(librarian::kAddToLibrary));
+  boxes.stop();
+  EXPECT_EQ(questions,
+            std::vector<std::string>{"The library form cannot hold every letter of the synonym \"" + synonym +
+                                     "\" of \"Kaffee plain\": stored in the library \"zlib\", it would read "
+                                     "\"syn M\u03b7ller \u03b3 \u00b1\" (\u00fc becomes \u03b7, \u00e7 "
+                                     "becomes \u03b3, \u00f1 becomes \u00b1).\n\nStore it so?"});
+  SpectrumLocator stored;
+  ASSERT_TRUE(FindSpectrumById("zlib", context, 1, stored));
+  SpectrumRef back;
+  ASSERT_TRUE(ReadSpectrum(context, stored, back, {.synonyms = true}));
+  std::vector<std::string> read;
+  for (const std::string& s : back->Synonyms) read.push_back(DecodeNameCodes(s));
+  EXPECT_NE(std::find(read.begin(), read.end(), "syn M\u03b7ller \u03b3 \u00b1"), read.end());
+  EXPECT_NE(std::find(read.begin(), read.end(), "\u03b1-Pinene"), read.end());
+  SpectrumRef kept;
+  ASSERT_TRUE(ReadSpectrum(context, list.GetLocator(0), kept, {.synonyms = true}));
+  EXPECT_NE(std::find(kept->Synonyms.begin(), kept->Synonyms.end(), synonym), kept->Synonyms.end());
 }
 
 TEST_F(LibrarianRoad, AnSdFileOffersItsStructuresAndImportsTheChosenOnes) {

@@ -866,12 +866,17 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
   EXPECT_EQ(tolvan.app.Settings().exportSpectra.folder.rfind(dir_.path().string(), 0), 0u) << "the folder is remembered";
 
   // "Spectrum Information" on the current hit, from the hit list's menu: edited and added to
-  // the list, it leads the Spec List; edited again and added to a new user library, it is
-  // stored there. The questions are answered as a user would.
+  // the list, it leads the Spec List with the name and comment as typed (a ü stays a ü, an η
+  // an η); edited again and added to a new user library, it is stored there. The questions
+  // are answered as a user would; the comment box shows the stored comment as it is.
   frame->SelectHitRow(2);
   const std::string hitName = frame->Document().hitSpectrum->Name;
-  const auto editHit = [&](const QString& name, int button) {
-    WhenModal([name, button](QWidget* modal) {
+  const std::string hitComment = frame->Document().hitSpectrum->Contributor.empty()
+                                     ? frame->Document().hitSpectrum->Comment
+                                     : frame->Document().hitSpectrum->Contributor;
+  std::string commentShown;
+  const auto editHit = [&](const QString& name, int button, const QString& comment = {}) {
+    WhenModal([name, button, comment, &commentShown](QWidget* modal) {
       auto* dialog = dynamic_cast<CDlgSpectEdit*>(modal);
       ASSERT_NE(dialog, nullptr);
       SpectrumEditPrompts prompts;
@@ -879,7 +884,9 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
       prompts.threeButtons = [](const std::string&, unsigned, unsigned, unsigned) { return 1; };
       prompts.pickLibrary = [](const std::vector<std::string>&) { return std::optional<std::string>("ROADUSER"); };
       dialog->SetPrompts(prompts);
+      commentShown = dialog->CommentEdit()->toPlainText().toStdString();
       dialog->NameEdit()->setText(name);
+      if (!comment.isEmpty()) dialog->CommentEdit()->setPlainText(comment);
       if (!dialog->Finish(button)) dialog->reject();
     });
     QMenu menu;
@@ -889,9 +896,16 @@ TEST_F(LibrarySearchRoad, ExportedHitsReadBackAndAnEditedHitJoinsTheSpecList) {
     ASSERT_TRUE(info->isEnabled());
     info->trigger();
   };
-  editHit(QStringLiteral("EDITED HIT"), kSpectEditAddToList);
+  editHit(QString::fromUtf8("EDITED HIT W\u00fcrze"), kSpectEditAddToList,
+          QString::fromUtf8("Kommentar \u00fcber fa\u00e7ade se\u00f1or \u03b7"));
+  EXPECT_EQ(commentShown, hitComment);
   ASSERT_EQ(frame->SpecListNames()->RowCount(), 4);
-  EXPECT_EQ(frame->SpecListNames()->GetCellText(0, ListColumn(*frame->SpecListNames(), 3)), "EDITED HIT");
+  EXPECT_EQ(frame->SpecListNames()->GetCellText(0, ListColumn(*frame->SpecListNames(), 3)), "EDITED HIT W\u00fcrze");
+  {
+    SpectrumRef listed;
+    ASSERT_TRUE(ReadSpectrum(context, tolvan.app.GetSpecList()->GetLocator(0), listed));
+    EXPECT_EQ(listed->Comment, "Kommentar \u00fcber fa\u00e7ade se\u00f1or \u03b7");
+  }
   editHit(QStringLiteral("STORED HIT"), kSpectEditAddToLibrary);
   int32_t stored = 0;
   ASSERT_TRUE(frame->Document().services.GetLibrarySpectrumCount("ROADUSER", stored));

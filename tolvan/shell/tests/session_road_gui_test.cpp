@@ -325,20 +325,32 @@ std::vector<std::string> HistoryItems(const QComboBox& box) {
   return items;
 }
 
-// Names the user gave, with letters Windows-1252 has and letters it has not, come back
-// whole in the Spec List, in the searched unknown's hit list, in the Compare list and in the
-// Lib. Search window's history box.
+// Names and synonyms the user gave, with letters Windows-1252 has and letters it has not,
+// come back whole in the Spec List, in the searched unknown's hit list, in the Compare list
+// and in the Lib. Search window's history box.
 TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
   const std::vector<std::string> names = {"Unknown \u03b1-1 (\u00b5g/mL \u2013 test)", "Unknown 2 \u00fcmlaut",
                                           "Unknown 3 caf\u00e9 \u0416"};
+  const std::vector<std::string> synonyms = {"syn M\u00fcller \u00e7 \u00f1", "\u03b2-Pinene", "Gl\u00f6ckner"};
+  std::vector<std::string> heads = names;
+  for (const std::string& synonym : synonyms) heads[1] += "\nSynon: " + synonym;
   const fs::path file = dir_ / "named.msp";
-  testing_support::WriteTextFile(file, WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text, names));
+  testing_support::WriteTextFile(file,
+                                 WithNames(FirstMspRecords(*testing_support::MassbankFile("ei.msp"), 3).text, heads));
+  const auto synonymsOf = [](RunningTolvan& tolvan, int row) {
+    SpectrumRef spectrum;
+    EXPECT_TRUE(ReadSpectrum(*tolvan.app.GetSearchContext(), tolvan.app.GetSpecList()->GetLocator(row), spectrum,
+                             {.synonyms = true}));
+    return spectrum->Synonyms;
+  };
   std::vector<std::string> history;
   {
     RunningTolvan tolvan(program_, instances_, messages_);
     ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+    tolvan.app.Settings().importSpectra.synonyms = true;
     ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 3));
     ASSERT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
+    ASSERT_EQ(synonymsOf(tolvan, 1), synonyms);
     ASSERT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
     ASSERT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
     history = HistoryItems(*tolvan.Search()->HistoryBox());
@@ -348,6 +360,7 @@ TEST_F(SessionRoad, NamesOutsideTheCodePageComeBackWhole) {
   RunningTolvan tolvan(program_, instances_, messages_);
   ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
   EXPECT_EQ(SpecListNames(*tolvan.app.GetSpecList()), names);
+  EXPECT_EQ(synonymsOf(tolvan, 1), synonyms);
   EXPECT_EQ(tolvan.Search()->Document().hitList.query->Name, names[0]);
   EXPECT_EQ(CompareList(tolvan)->Reference()->Name, names[0]);
   EXPECT_EQ(HistoryItems(*tolvan.Search()->HistoryBox()), history);

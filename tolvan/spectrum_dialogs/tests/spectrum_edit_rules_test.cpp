@@ -223,6 +223,48 @@ TEST_F(StoreEdits, EveryFieldAsTyped) {
   }
 }
 
+// The comment and tagged fields are held as typed, and shown so, in either form; the name and
+// synonyms of a spectrum in memory too, while a library spectrum's go into the library's codes
+// and are shown decoded. A stored comment "über" is shown "über", a typed "η" stays "η".
+TEST_F(StoreEdits, TypedTextsKeepTheirLettersInTheSpectrumsForm) {
+  const std::string letters = "\u00fcber fa\u00e7ade se\u00f1or \u03b7 \u03b3 \u00b1 \u03b1-\u03b2";
+  const struct Case {
+    const char* what;
+    SpectrumLocator locator;
+    std::string name, synonym;  // as held
+  } cases[] = {
+      {"in memory", {3, 0, kLocatorImported}, letters, letters},
+      {"library",
+       {12, 0, 1},
+       "\u00fcber fa\u00e7ade se\u00f1or \u00fc \u00e7 \u00f1 \u00e0-\u00e1",
+       "\u00fcber fa\u00e7ade se\u00f1or \u00fc \u00e7 \u00f1 \u00e0-\u00e1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spectrum s;
+    s.Locator = c.locator;
+    SpectrumEditTexts texts = Typed();
+    texts.name = letters;
+    texts.comment = letters;
+    texts.synonyms = letters + "\n$:99 " + std::string("\u00fcber fa\u00e7ade") + "\n";
+    ASSERT_TRUE(StoreSpectrumEdits(texts, s, [](const std::string&) { return true; }).ok());
+    EXPECT_EQ(s.Name, c.name);
+    EXPECT_EQ(s.Synonyms, std::vector<std::string>{c.synonym});
+    EXPECT_EQ(s.Comment, letters);
+    EXPECT_EQ(s.ExtraFields, std::vector<std::string>{"$:99 " + std::string("\u00fcber fa\u00e7ade")});
+    const SpectrumEditTexts shown = LoadSpectrumEditTexts(s);
+    EXPECT_EQ(shown.comment, letters);
+    EXPECT_EQ(shown.synonyms,
+              DisplayName(s.Locator, c.synonym) + "\n$:99 " + std::string("\u00fcber fa\u00e7ade") + "\n");
+    EXPECT_EQ(shown.name, DisplayName(s.Locator, c.name));
+    // What the question before a library store is given: the texts as typed.
+    const SpectrumTextsForLibrary typed = TypedTextsForLibrary(texts);
+    EXPECT_EQ(typed.name, letters);
+    EXPECT_EQ(typed.synonyms, std::vector<std::string>{letters});
+    EXPECT_EQ(typed.comment, letters);
+  }
+}
+
 TEST_F(StoreEdits, RefusalsStopAtTheFirstFieldAndKeepTheRest) {
   const struct {
     const char* what;

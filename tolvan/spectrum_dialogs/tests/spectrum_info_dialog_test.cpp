@@ -268,6 +268,60 @@ TEST_F(SpectrumInfoDialogTest, ATypedNameTheLibraryFormWouldChangeIsStoredOnlyAf
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 
+// The dialog shows a library spectrum's comment with its own letters and its synonyms
+// decoded; "Add to List" takes it into memory with the texts as typed. "Add to Library" of a
+// spectrum in memory asks once, naming each synonym and comment the library would change.
+TEST_F(SpectrumInfoDialogTest, TypedTextsKeepTheirLettersAndALibraryStoreNamesThemAll) {
+  SpectrumRef hit = LibrarySpectrum("baseref", 5);
+  const std::string name = DecodeNameCodes(hit->Name);
+  hit.Mutable().Comment = "\u00fcber fa\u00e7ade se\u00f1or";
+  hit.Mutable().Contributor.clear();
+  hit.Mutable().Synonyms = {"\u00e1-Pinene"};  // the library's code of beta
+  CDlgSpectEdit dialog(context_);
+  dialog.SetPrompts(Answering(true));
+  dialog.SetSpectrum(hit);
+  EXPECT_EQ(dialog.CommentEdit()->toPlainText().toStdString(), "\u00fcber fa\u00e7ade se\u00f1or");
+  // The synonym, then the tagged fields.
+  const std::string box = dialog.SynonymsEdit()->toPlainText().toStdString();
+  ASSERT_TRUE(box.starts_with("\u03b2-Pinene\n$:")) << box;
+  Type(dialog.NameEdit(), QStringLiteral("x"));
+  dialog.NameEdit()->setText(QString::fromStdString(name + " W\u00fcrze"));
+  dialog.SynonymsEdit()->setPlainText(
+      QString::fromStdString("\u03b2-Pinene\nsyn M\u00fcller \u00e7 \u00f1\n" + box.substr(box.find('\n') + 1)));
+  dialog.CommentEdit()->setPlainText(QString::fromStdString("\u00fcber fa\u00e7ade se\u00f1or \u03b7"));
+  ASSERT_TRUE(dialog.Finish(kSpectEditAddToList));
+  EXPECT_TRUE(questions_.empty());
+  const SpectrumRef listed = dialog.Spectrum();
+  EXPECT_TRUE(listed->Locator.InMemory());
+  EXPECT_EQ(listed->Name, name + " W\u00fcrze");
+  EXPECT_EQ(listed->Synonyms, (std::vector<std::string>{"\u03b2-Pinene", "syn M\u00fcller \u00e7 \u00f1"}));
+  EXPECT_EQ(listed->Comment, "\u00fcber fa\u00e7ade se\u00f1or \u03b7");
+
+  // The spectrum in memory shown again as it is held, then added to a library.
+  CDlgSpectEdit again(context_);
+  again.SetPrompts(Answering(true, "fresh"));
+  again.SetSpectrum(listed);
+  EXPECT_EQ(again.NameEdit()->text().toStdString(), name + " W\u00fcrze");
+  EXPECT_EQ(again.CommentEdit()->toPlainText().toStdString(), "\u00fcber fa\u00e7ade se\u00f1or \u03b7");
+  ASSERT_TRUE(again.Finish(kSpectEditAddToLibrary));
+  const std::string of = " of \"" + name + " W\u00fcrze\"";
+  EXPECT_EQ(questions_,
+            std::vector<std::string>{
+                "The library form cannot hold every letter of 3 texts: stored in the library \"fresh\", they would "
+                "read\n\nthe name \"" +
+                name + " W\u00fcrze\" as \"" + name +
+                " W\u03b7rze\" (\u00fc becomes \u03b7)\nthe synonym \"syn M\u00fcller \u00e7 \u00f1\"" + of +
+                " as \"syn M\u03b7ller \u03b3 \u00b1\" (\u00fc becomes \u03b7, \u00e7 becomes \u03b3, \u00f1 becomes "
+                "\u00b1)\n"
+                "the comment \"\u00fcber fa\u00e7ade se\u00f1or \u03b7\"" +
+                of + " as \"\u00fcber fa\u00e7ade se\u00f1or ?\" (\u03b7 becomes ?)\n\nStore them so?"});
+  SpectrumRef back;
+  ASSERT_TRUE(ReadSpectrum(context_, again.Spectrum()->Locator, back, {.synonyms = true}));
+  EXPECT_EQ(back->Synonyms, (std::vector<std::string>{"\u00e1-Pinene", "syn M\u00fcller \u00e7 \u00f1"}));
+  EXPECT_EQ(back->Comment, "\u00fcber fa\u00e7ade se\u00f1or ?");
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+
 TEST_F(SpectrumInfoDialogTest, RefusedEntriesKeepTheDialogOpenWithTheirMessage) {
   const SpectrumRef original = LibrarySpectrum("baseref", 5);
   const struct {

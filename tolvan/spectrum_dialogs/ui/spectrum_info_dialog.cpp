@@ -468,12 +468,18 @@ void CDlgSpectEdit::FocusField(EditField field) {
 bool CDlgSpectEdit::Finish(int button) {
   if (button == kSpectEditReplace && !ReplaceAllowed(modified_, working_->Locator, context_.libraries)) return false;
   SpectrumEditTexts texts = CurrentTexts();
-  const EditStoreResult stored = StoreSpectrumEdits(texts, working_.Mutable(), prompts_.yesNo);
+  // Add to List takes a library spectrum into memory, where the typed texts stay as typed:
+  // the edits go into a copy in memory form.
+  SpectrumRef target = working_;
+  if (button == kSpectEditAddToList && NameInLibraryForm(target->Locator)) TakeIntoMemoryForm(target.Mutable());
+  const EditStoreResult stored = StoreSpectrumEdits(texts, target.Mutable(), prompts_.yesNo);
   if (!stored.ok()) {
     if (stored.refusal) ShowMessageArgs(stored.refusal->id, stored.refusal->args);
     FocusField(stored.field);
     return false;
   }
+  const SpectrumTextsForLibrary typed = TypedTextsForLibrary(texts);
+  working_ = target;
   {
     const bool wasLoading = loading_;
     loading_ = true;
@@ -493,33 +499,33 @@ bool CDlgSpectEdit::Finish(int button) {
     NormalizeSpectrumByEngine(copy);
     ProcessSpectrumByEngine(copy, hiRes_->isChecked());
   }
-  if (!StoreFinished(button, copy, texts.name)) return false;
+  if (!StoreFinished(button, copy, typed)) return false;
   working_ = copy;
   done(button);
   return true;
 }
 
-bool CDlgSpectEdit::ConfirmNameFor(const std::string& library, const std::string& name) {
-  if (ConfirmNamesForLibrary({name}, library, prompts_.yesNo)) return true;
+bool CDlgSpectEdit::ConfirmTextsFor(const std::string& library, const SpectrumTextsForLibrary& typed) {
+  if (ConfirmTextsForLibrary({typed}, library, prompts_.yesNo)) return true;
   name_->setFocus();
   return false;
 }
 
-bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy, const std::string& name) {
+bool CDlgSpectEdit::StoreFinished(int button, SpectrumRef& copy, const SpectrumTextsForLibrary& typed) {
   if (button == kSpectEditAddToList || (button == kSpectEditReplace && copy->Locator.InMemory())) {
     AddMemorySpectrum(copy, context_, kLocatorEdited);
     return true;
   }
   if (button == kSpectEditReplace) {
     const std::string library = context_.libraries.record(copy->Locator.library).name;
-    return ConfirmNameFor(library, name) && AddSpectrumToLibrary(context_, copy, library, true);
+    return ConfirmTextsFor(library, typed) && AddSpectrumToLibrary(context_, copy, library, true);
   }
   std::vector<std::string> writable;
   for (const LibraryRecord& record : context_.libraries.records()) {
     if (record.kind == kLibraryKindUser && !record.HasFlag(kLibraryReadOnly)) writable.push_back(record.name);
   }
   const std::optional<std::string> library = prompts_.pickLibrary(writable);
-  if (!library || !ConfirmNameFor(*library, name)) return false;
+  if (!library || !ConfirmTextsFor(*library, typed)) return false;
   if (context_.libraries.FindByName(*library) < 0 && !CreateLibrary(context_, *library)) return false;
   const int index = context_.libraries.FindByName(*library);
   if (index < 0 || context_.libraries.record(index).kind != kLibraryKindUser ||

@@ -103,11 +103,11 @@ class CDlgSpectEdit : public QDialog {
   void ShowRi();
   void TakeFormulaFromStructure();
   void FocusField(EditField field);
-  // `name` as typed: the spectrum may carry it in the library form already.
-  bool StoreFinished(int button, SpectrumRef& copy, const std::string& name);
-  // Whether the typed name may go into `library` (ConfirmNamesForLibrary); the name field
-  // takes the focus when it may not.
-  bool ConfirmNameFor(const std::string& library, const std::string& name);
+  // `typed`: the texts as typed, which the spectrum may carry in the library form already.
+  bool StoreFinished(int button, SpectrumRef& copy, const SpectrumTextsForLibrary& typed);
+  // Whether the typed texts may go into `library` (ConfirmTextsForLibrary); the name field
+  // takes the focus when they may not.
+  bool ConfirmTextsFor(const std::string& library, const SpectrumTextsForLibrary& typed);
   void RunAttachDialog();
   int RunDialog(QDialog& dialog);
 

@@ -77,8 +77,10 @@ TEST_F(ImportCommands, AccurateTypesUseTheirDecimalsAndSynonymsComeWithTheirBit)
   ASSERT_EQ(ReadWith(1, kSynonyms | kInSource | (3 << 16) | 6), 0);
   EXPECT_EQ(formats::RecordAnnotationLines(record.record),
             (std::vector<std::string>{"41.02\t999", "42.04\t40", "43.06\t4", "85.12\t500"}));
-  // The synonym in Chinese script cannot be held in Windows-1252 and is left out.
-  EXPECT_EQ(formats::RecordStrings(record.record), (std::vector<std::string>{"$:291234", "Other name"}));
+  // The item goes into the client's memory with its synonyms as written: the one in Chinese
+  // script, which Windows-1252 cannot hold, as marked UTF-8.
+  EXPECT_EQ(formats::RecordStrings(record.record),
+            (std::vector<std::string>{"$:291234", "Other name", "\xEF\xBB\xBF\xE6\x9D\x80\xE8\x99\xAB"}));
   // Accurate m/z as written (decimal bytes 0 keep the file's text).
   ASSERT_EQ(ReadWith(1, kAccurate), 0);
   EXPECT_EQ(formats::RecordAnnotationLines(record.record)[3], "85.1234\t500");

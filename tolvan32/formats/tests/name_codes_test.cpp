@@ -90,23 +90,34 @@ TEST(ImportedNameCodes, PublicSpectraKeepTheirGreekSynonym) {
 }
 
 // The scan lists the names as the file writes them, in UTF-8 (a user's "\u00fc" is no code for
-// "\u03b7", and "\u03b1" needs no code there); the record holds the library form, and both
-// exports write it as the record holds it, so that a written file imports to the same bytes.
+// "\u03b7", and "\u03b1" needs no code there), and the item read for the client's memory
+// holds its synonyms as written: in Windows-1252 where it holds them, else marked UTF-8.
+// A library record, in the library form, is written by both exports as it is held, so that
+// the file written imports to the same bytes.
 TEST(ImportedNameCodes, ScanListsNamesAsWrittenAndExportsKeepTheLibraryForm) {
   testing_support::TempDir dir;
-  testing_support::WriteTextFile(dir / "in.msp",
-                                 "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nNum Peaks: 1\n93 999\n\n"
-                                 "Name: Unknown 2 \xC3\xBCmlaut\nNum Peaks: 1\n93 999\n\n");
+  const std::string file =
+      "Name: \xCE\xB1-Pinene\nSynon: \xCE\xB2-Pinene\nSynon: syn M\xC3\xBCller \xC3\xA7 \xC3\xB1\n"
+      "Synon: \xE4\xB8\xAD\xE6\x96\x87\nNum Peaks: 1\n93 999\n\n"
+      "Name: Unknown 2 \xC3\xBCmlaut\nNum Peaks: 1\n93 999\n\n";
+  testing_support::WriteTextFile(dir / "in.msp", file);
   EngineSession engine;
   std::string listing;
   ASSERT_EQ(engine.Scan(dir / "in.msp", dir / "scan.tmp", &listing), 0);
   EXPECT_EQ(listing, "\xCE\xB1-Pinene 1\r\nUnknown 2 \xC3\xBCmlaut 2\r\n");
-  formats::OwnedEngineRecord rec;
+  formats::OwnedEngineRecord item;
   engine.Reset();
   engine.request.option = 1 << 24;  // with synonyms
-  ASSERT_EQ(engine.Read(dir / "in.msp", 1, rec), 0);
-  EXPECT_STREQ(rec.record.name, "\xE0-Pinene");
+  ASSERT_EQ(engine.Read(dir / "in.msp", 1, item), 0);
+  EXPECT_STREQ(item.record.name, "\xE0-Pinene");
+  EXPECT_EQ(formats::RecordStrings(item.record),
+            (std::vector<std::string>{"\xEF\xBB\xBF\xCE\xB2-Pinene", "syn M\xFCller \xE7 \xF1",
+                                      "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87"}));
 
+  const auto items = formats::ReadText(file);
+  ASSERT_EQ(items.size(), 2u);
+  formats::OwnedEngineRecord rec;
+  formats::ImportedToEngineRecord(items[0], formats::ImportOptions{}, rec.record);
   for (const char* name : {"out.msp", "out.jdx"}) {
     SCOPED_TRACE(name);
     const bool msp = name[4] == 'm';
