@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,24 @@ std::string TagOf(const std::string& line) {
   return line.substr(4, close - 4);
 }
 
+// What the error names of a line that begins like an item line but is none: the line quoted,
+// its bytes outside printable ASCII written as \xNN, at most 60 of them.
+std::string DamagedItemLine(const std::string& line) {
+  std::string quoted;
+  for (size_t k = 0; k < line.size() && k < 60; ++k) {
+    const auto byte = static_cast<unsigned char>(line[k]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      quoted += line[k];
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      quoted += hex;
+    }
+  }
+  if (line.size() > 60) quoted += "...";
+  return "\"" + quoted + "\" is no item line \">  <TAG>\" and no line of a structure";
+}
+
 bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::string& error) {
   for (int f = 1; f < 20; ++f)
     if (tag == kFieldTags[f]) {
@@ -54,7 +73,8 @@ bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::st
   } else if (tag == "KESPNO") {
     long number = 0;
     const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (ec != std::errc() || p != value.data() + value.size() || number < 0) {
+    // The dump writes a library number as a 32-bit "%d": a larger one would come back changed.
+    if (ec != std::errc() || p != value.data() + value.size() || number < 0 || number > INT32_MAX) {
       error = "the KESPNO item \"" + value + "\" is no library number";
       return false;
     }
@@ -81,11 +101,18 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
   std::istringstream in(*text);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+    // The dump is a text file whose lines end in LF or CR LF. Every CR before the LF belongs
+    // to the line end (a file converted to CR LF twice has two): a text or a structure line
+    // ending in CR would be dumped with a plain LF and read back without it.
+    while (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }
   Entry e;
   bool inItems = false;
+  // In the text before an entry's first item: whether the structure's "M  END" line was met,
+  // and the first line that begins like an item line but is none.
+  bool structureEnded = false;
+  size_t damagedItemLine = 0;
   const auto fail = [&](size_t i, const std::string& why) {
     error = path + " line " + std::to_string(i + 1) + ": " + why;
     return false;
@@ -93,6 +120,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     if (l == "$$$$") {
+      if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
       if (!inItems) return fail(i, "an entry without items");
       if (e.fields[1].empty() && e.fields[3].empty() && e.identifier.empty()) return fail(i, "an entry without NAME, KOVATS INDEX or identifier");
       if (e.identifier.empty()) e.identifier = "N" + std::to_string(entries.size() + 1);
@@ -100,6 +128,8 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       entries.push_back(std::move(e));
       e = Entry{};
       inItems = false;
+      structureEnded = false;
+      damagedItemLine = 0;
       continue;
     }
     const std::string tag = TagOf(l);
@@ -110,10 +140,23 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       }
       if (e.molBlock.empty()) e.line = static_cast<int>(i) + 1;
       if (l.find('\0') != std::string::npos) return fail(i, "the structure holds a NUL byte");
+      // A line beginning with ">" is an item line to the reader of SD text; one this reader
+      // cannot take (bytes before the "<", no closing ">") would otherwise be kept with the
+      // structure, and its item lost without a word. The structure's own lines before
+      // "M  END" (its free-text header lines) may begin with ">".
+      if (!l.empty() && l.front() == '>' && damagedItemLine == 0) {
+        if (structureEnded) return fail(i, DamagedItemLine(l));
+        damagedItemLine = i + 1;
+      }
+      if (l.rfind("M  END", 0) == 0) {
+        structureEnded = true;
+        damagedItemLine = 0;
+      }
       e.molBlock += l;
       e.molBlock += '\n';
       continue;
     }
+    if (!inItems && damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
     inItems = true;
     std::string value;
     size_t j = i + 1;
@@ -132,6 +175,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
     if (!SetItem(e, tag, value, why)) return fail(i, why);
     i = j;
   }
+  if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
   if (inItems || !e.molBlock.empty()) return fail(lines.size() - 1, "the dump ends inside an entry (no \"$$$$\")");
   return true;
 }

@@ -19,10 +19,12 @@ struct ImportResult {
 
 // Reads `dumpPath` and writes `folder`/ri.sqlite, replacing an existing database only once the
 // new one is complete; temporary databases that killed imports left beside it are removed
-// first. A dump with a NUL byte in an item or a structure is refused, since the texts would
-// come back cut. `spectraPath`, when not empty, names a text file of lines
-// "identifier value" (value nonzero) listing the identifiers whose spectra the main library
-// holds.
+// first. Lines end in LF, CR LF or LF after several CRs: every CR before the LF is line end.
+// Refused, with the line's number: a NUL byte in an item or a structure (the texts would come
+// back cut), a library number beyond 32 bits, and a line that begins with ">" where an item
+// could begin but is no item line ">  <TAG>" (the item would be lost). `spectraPath`, when
+// not empty, names a text file of lines "identifier value" (value nonzero) listing the
+// identifiers whose spectra the main library holds.
 ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, const std::string& spectraPath = {});
 
 }  // namespace kolbet

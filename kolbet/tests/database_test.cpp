@@ -437,6 +437,22 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
       {"a name that is a NUL byte alone", ">  <NAME>\n\0\n\n$$$$\n"s, "NUL byte"},
       {"a NUL byte in the structure", "x\0\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n>  <NAME>\nA\n\n$$$$\n"s,
        "NUL byte"},
+      // A damaged item line is no part of the structure before it: its item would be lost.
+      {"a damaged item line after the structure",
+       std::string(kMolBlock) + ">  \xCF\xCF<CASNO>\n64175\n\n>  <NAME>\nA\n\n$$$$\n",
+       "bad.sdf line 11: \">  \\xCF\\xCF<CASNO>\" is no item line \">  <TAG>\" and no line of a structure"},
+      {"a damaged item line opening an entry without a structure",
+       ">  <NAME>\nA\n\n$$$$\n>  \xCF\xCF<CASNO>\r\n64175\r\n\r\n>  <NAME>\r\nB\r\n\r\n$$$$\r\n",
+       "bad.sdf line 5: \">  \\xCF\\xCF<CASNO>\" is no item line"},
+      {"a damaged item line in an entry that ends there", "x\n>  <CASNO\n64175\n\n$$$$\n",
+       "bad.sdf line 2: \">  <CASNO\" is no item line"},
+      {"a damaged item line after an item", ">  <NAME>\nA\n\n>  \xCF\xCF<CASNO>\n1\n\n$$$$\n",
+       "bad.sdf line 4: text outside an item"},
+      // Taken, this structure line would come back as the entry's end: its dump was refused.
+      {"a structure line \"$$$$\" ending in CR", "x\n$$$$\r\r\n>  <NAME>\nA\n\n$$$$\n",
+       "bad.sdf line 2: an entry without items"},
+      {"a library number the dump cannot write", ">  <NAME>\nA\n\n>  <KESPNO>\n2147483648\n\n$$$$\n",
+       "the KESPNO item \"2147483648\" is no library number"},
   };
   for (const Case& c : cases) {
     testing_support::WriteTextFile(dir / "bad.sdf", c.text);
@@ -449,6 +465,65 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
   for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"bad.sdf", "good.sdf", "ri.sqlite"})) << "no temporary file is left";
+}
+
+// Imports `dump` into `folder` and dumps the database with its structures into `out`; the
+// import's error, else empty.
+std::string ImportAndDump(const fs::path& dump, const fs::path& folder, const fs::path& out) {
+  const kolbet::ImportResult r = kolbet::ImportDump(dump.string(), folder.string());
+  if (!r.error.empty()) return r.error;
+  if (kolbet::OpenDatabase(folder.c_str(), true) != 0) return "not opened";
+  const int32_t written = kolbet::DumpDatabase(out.c_str());
+  kolbet::CloseDatabase();
+  return written == r.records ? "" : "dumped " + std::to_string(written) + " of " + std::to_string(r.records);
+}
+
+// A dump with CRs before its line ends imports as the same dump without them, and dump,
+// import and dump again writes the same text; a CR inside a line is kept.
+TEST(DumpImport, DumpImportAndDumpAgainWriteTheSameText) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const std::string real = ReadFile(sdf);
+  const std::string molBlock = real.substr(0, real.find("M  END\n") + 7);  // ei.sdf's first structure
+  const auto doubleCrLf = [](std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3))
+      text.replace(at, 1, "\r\r\n");
+    return text;
+  };
+  const std::string entries = molBlock +
+                              ">  <NAME>\n1-NITROPYRENE\n\n>  <FORMULA>\nC16H9NO2\n\n>  <CASNO>\n5522430\n\n"
+                              ">  <KOVATS INDEX>\n2580\n\n>  <AUTHORS>\nA. Author\n\n$$$$\n" +
+                              ">  <NAME>\nEthanol\n\n>  <KESPNO>\n2147483647\n\n>  <KOVATS INDEX>\n462\n\n$$$$\n";
+  const std::string ethanol = ">  <NAME>\nEthanol\n\n>  <CASNO>\n64175\n\n$$$$\n";
+  std::string mEndWithCr = kMolBlock;
+  mEndWithCr.replace(mEndWithCr.find("M  END\n"), 7, "M  END\r\r\n");
+  const struct {
+    const char* what;
+    std::string dump;
+    std::string asRead;  // the dump the import reads it as
+  } cases[] = {
+      {"a name ending in CR", ">  <NAME>\r\nmeth\r\r\n\r\n>  <CASNO>\r\n1\r\n\r\n$$$$\r\n",
+       ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+      {"a MOL line ending in CR", mEndWithCr + ethanol, kMolBlock + ethanol},
+      {"every line ending in CR CR LF", doubleCrLf(entries), entries},
+      {"a blank line ending in CR", ">  <NAME>\nmeth\n\r\r\n>  <CASNO>\n1\n\n$$$$\n",
+       ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+      {"a CR inside a value and a structure line", "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n",
+       "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "c");
+    testing_support::WriteTextFile(dir / "in.sdf", c.dump);
+    testing_support::WriteTextFile(dir / "read.sdf", c.asRead);
+    ASSERT_EQ(ImportAndDump(dir / "in.sdf", dir / "a", dir / "first.sdf"), "");
+    ASSERT_EQ(ImportAndDump(dir / "first.sdf", dir / "b", dir / "second.sdf"), "");
+    ASSERT_EQ(ImportAndDump(dir / "read.sdf", dir / "c", dir / "clean.sdf"), "");
+    EXPECT_EQ(ReadFile(dir / "second.sdf"), ReadFile(dir / "first.sdf"));
+    EXPECT_EQ(ReadFile(dir / "first.sdf"), ReadFile(dir / "clean.sdf"));
+  }
 }
 
 TEST(DumpImport, ReadOnlyFolderAndASecondProgram) {
