@@ -109,6 +109,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
   }
   Entry e;
   bool inItems = false;
+  std::vector<size_t> unnamed;  // the entries without an identifier item
   // In the text before an entry's first item: whether the structure's "M  END" line was met,
   // and the first line that begins like an item line but is none.
   bool structureEnded = false;
@@ -123,7 +124,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
       if (!inItems) return fail(i, "an entry without items");
       if (e.fields[1].empty() && e.fields[3].empty() && e.identifier.empty()) return fail(i, "an entry without NAME, KOVATS INDEX or identifier");
-      if (e.identifier.empty()) e.identifier = "N" + std::to_string(entries.size() + 1);
+      if (e.identifier.empty()) unnamed.push_back(entries.size());
       if (e.identifier.size() > kMaxIdentifier) return fail(i, "the identifier " + e.identifier + " is longer than 12 characters");
       entries.push_back(std::move(e));
       e = Entry{};
@@ -177,6 +178,14 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
   }
   if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
   if (inItems || !e.molBlock.empty()) return fail(lines.size() - 1, "the dump ends inside an entry (no \"$$$$\")");
+  // An entry without CASNO or KESPNO is "N" and its place in the dump, with as many digits as
+  // the last place has: the dump lists identifiers in text order, which is then the order of
+  // the places, so that the dump imported again numbers its entries in the same order.
+  const size_t digits = std::to_string(entries.size()).size();
+  for (size_t at : unnamed) {
+    const std::string place = std::to_string(at + 1);
+    entries[at].identifier = "N" + std::string(digits - place.size(), '0') + place;
+  }
   return true;
 }
 

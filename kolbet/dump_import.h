@@ -2,9 +2,11 @@
 // The import tool's work: a retention-index database built from the SD text that the dump
 // writes (the interchange form of the database). Every entry of the dump becomes one record:
 // its identifier from CASNO ("C" and the digits) or KESPNO ("R" and the number less 2000000
-// for numbers from 2000000 on, else "U" and the number), its MOL block stored once per
-// identifier, its AUTHORS, TITLE and REFERENCE joined into a reference text shared by the
-// records that cite the same one. Dumping the imported database gives the same text again.
+// for numbers from 2000000 on, else "U" and the number; with neither, "N" and the entry's
+// place in the dump, zero-padded so that the dump keeps their order), its MOL block stored
+// once per identifier, its AUTHORS, TITLE and REFERENCE joined into a reference text shared
+// by the records that cite the same one. Dumping the imported database gives the same text
+// again.
 
 #include <string>
 

@@ -494,6 +494,10 @@ TEST(DumpImport, DumpImportAndDumpAgainWriteTheSameText) {
                               ">  <KOVATS INDEX>\n2580\n\n>  <AUTHORS>\nA. Author\n\n$$$$\n" +
                               ">  <NAME>\nEthanol\n\n>  <KESPNO>\n2147483647\n\n>  <KOVATS INDEX>\n462\n\n$$$$\n";
   const std::string ethanol = ">  <NAME>\nEthanol\n\n>  <CASNO>\n64175\n\n$$$$\n";
+  // Entries without CASNO or KESPNO get identifiers of their own, listed by the dump in
+  // their order.
+  std::string unnamed = ">  <NAME>\nfirst\n\n>  <CASNO>\n1\n\n$$$$\n";
+  for (int i = 1; i <= 11; ++i) unnamed += ">  <NAME>\nunnamed " + std::to_string(i) + "\n\n$$$$\n";
   std::string mEndWithCr = kMolBlock;
   mEndWithCr.replace(mEndWithCr.find("M  END\n"), 7, "M  END\r\r\n");
   const struct {
@@ -507,6 +511,7 @@ TEST(DumpImport, DumpImportAndDumpAgainWriteTheSameText) {
       {"every line ending in CR CR LF", doubleCrLf(entries), entries},
       {"a blank line ending in CR", ">  <NAME>\nmeth\n\r\r\n>  <CASNO>\n1\n\n$$$$\n",
        ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+      {"eleven entries without an identifier", unnamed, unnamed},
       {"a CR inside a value and a structure line", "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n",
        "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n"},
   };
