@@ -62,6 +62,31 @@ std::string DamagedItemLine(const std::string& line) {
   return "\"" + quoted + "\" is no item line \">  <TAG>\" and no line of a structure";
 }
 
+// Whether the text the dump writes for a reference item (WithoutMarkup) reads back as
+// itself; else `why` says what would change.
+bool ReadsBackWithoutMarkup(const std::string& value, std::string& why) {
+  const std::string written = WithoutMarkup(value);
+  if (WithoutMarkup(written) != written) {
+    why = "without it, markup is left (as in \"<<b>b>\")";
+    return false;
+  }
+  if (written.empty()) return true;  // an empty value reads back empty
+  for (size_t start = 0; start <= written.size();) {
+    size_t end = written.find('\n', start);
+    if (end == std::string::npos) end = written.size();
+    if (end == start) {
+      why = "a line of it is markup alone, and an empty line would end the item";
+      return false;
+    }
+    if (written[end - 1] == '\r') {
+      why = "a line of it would end in CR, which is read as the line's end";
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::string& error) {
   for (int f = 1; f < 20; ++f)
     if (tag == kFieldTags[f]) {
@@ -143,12 +168,12 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       if (l.find('\0') != std::string::npos) return fail(i, "the structure holds a NUL byte");
       // A line beginning with ">" is an item line to the reader of SD text; one this reader
       // cannot take (bytes before the "<", no closing ">") would otherwise be kept with the
-      // structure, and its item lost without a word. The structure's own lines before
-      // "M  END" (its free-text header lines) may begin with ">".
-      if (!l.empty() && l.front() == '>' && damagedItemLine == 0) {
-        if (structureEnded) return fail(i, DamagedItemLine(l));
-        damagedItemLine = i + 1;
-      }
+      // structure, and its item lost without a word. The dump writes a structure up to its
+      // "M  END" line, so any text between that line and the items would be lost as well;
+      // before it, the structure's free-text header lines may begin with ">".
+      if (structureEnded && !l.empty())
+        return fail(i, l.front() == '>' ? DamagedItemLine(l) : "text between the structure's \"M  END\" and its items");
+      if (!l.empty() && l.front() == '>' && damagedItemLine == 0) damagedItemLine = i + 1;
       if (l.rfind("M  END", 0) == 0) {
         structureEnded = true;
         damagedItemLine = 0;
@@ -173,6 +198,9 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       if (c == '\0') return fail(i, "the item <" + tag + "> holds a NUL byte");
     }
     std::string why;
+    if ((tag == "AUTHORS" || tag == "TITLE" || tag == "REFERENCE") && !ReadsBackWithoutMarkup(value, why))
+      return fail(
+          i, "the item <" + tag + "> would not read back from the dump, which writes it without its markup: " + why);
     if (!SetItem(e, tag, value, why)) return fail(i, why);
     i = j;
   }

@@ -23,8 +23,11 @@ struct ImportResult {
 // new one is complete; temporary databases that killed imports left beside it are removed
 // first. Lines end in LF, CR LF or LF after several CRs: every CR before the LF is line end.
 // Refused, with the line's number: a NUL byte in an item or a structure (the texts would come
-// back cut), a library number beyond 32 bits, and a line that begins with ">" where an item
-// could begin but is no item line ">  <TAG>" (the item would be lost). `spectraPath`, when
+// back cut), a library number beyond 32 bits, a line that begins with ">" where an item
+// could begin but is no item line ">  <TAG>" (the item would be lost), text between a
+// structure's "M  END" line and its items (the dump leaves it out), and an AUTHORS, TITLE or
+// REFERENCE item whose text without its markup (as the dump writes it) would read back
+// otherwise: a line of markup alone, or one that would end in CR. `spectraPath`, when
 // not empty, names a text file of lines "identifier value" (value nonzero) listing the
 // identifiers whose spectra the main library holds.
 ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, const std::string& spectraPath = {});

@@ -446,6 +446,18 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
        "bad.sdf line 5: \">  \\xCF\\xCF<CASNO>\" is no item line"},
       {"a damaged item line in an entry that ends there", "x\n>  <CASNO\n64175\n\n$$$$\n",
        "bad.sdf line 2: \">  <CASNO\" is no item line"},
+      {"text after the structure's end", std::string(kMolBlock) + "junk\n>  <NAME>\nA\n\n$$$$\n",
+       "bad.sdf line 11: text between the structure's \"M  END\" and its items"},
+      // The dump writes references without their markup: what it would write must read back.
+      {"a reference line that is markup alone", ">  <NAME>\nA\n\n>  <AUTHORS>\nSmith, J.\n<b></b>\nRoe, B.\n\n$$$$\n",
+       "bad.sdf line 4: the item <AUTHORS> would not read back from the dump, which writes it without its markup: a "
+       "line of it is markup alone"},
+      {"markup before a CR at a line's end", ">  <NAME>\nA\n\n>  <TITLE>\nRetention\r<i>\n\n$$$$\n",
+       "bad.sdf line 4: the item <TITLE> would not read back from the dump, which writes it without its markup: a "
+       "line of it would end in CR"},
+      {"markup that leaves markup", ">  <NAME>\nA\n\n>  <REFERENCE>\nJ. <<b>b>Sep.</b> Sci.\n\n$$$$\n",
+       "bad.sdf line 4: the item <REFERENCE> would not read back from the dump, which writes it without its markup: "
+       "without it, markup is left"},
       {"a damaged item line after an item", ">  <NAME>\nA\n\n>  \xCF\xCF<CASNO>\n1\n\n$$$$\n",
        "bad.sdf line 4: text outside an item"},
       // Taken, this structure line would come back as the entry's end: its dump was refused.
@@ -512,6 +524,9 @@ TEST(DumpImport, DumpImportAndDumpAgainWriteTheSameText) {
       {"a blank line ending in CR", ">  <NAME>\nmeth\n\r\r\n>  <CASNO>\n1\n\n$$$$\n",
        ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
       {"eleven entries without an identifier", unnamed, unnamed},
+      {"a reference with markup",
+       ">  <NAME>\nA\n\n>  <AUTHORS>\n<b>Smith</b>, J.\n\n>  <TITLE>\nC<sub>2</sub>\n\n$$$$\n",
+       ">  <NAME>\nA\n\n>  <AUTHORS>\nSmith, J.\n\n>  <TITLE>\nC2\n\n$$$$\n"},
       {"a CR inside a value and a structure line", "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n",
        "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n"},
   };
