@@ -145,6 +145,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
+    if (e.line == 0) e.line = static_cast<int>(i) + 1;
     if (l == "$$$$") {
       if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
       if (!inItems) return fail(i, "an entry without items");
@@ -164,7 +165,6 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
         if (l.empty()) continue;
         return fail(i, "text outside an item");
       }
-      if (e.molBlock.empty()) e.line = static_cast<int>(i) + 1;
       if (l.find('\0') != std::string::npos) return fail(i, "the structure holds a NUL byte");
       // A line beginning with ">" is an item line to the reader of SD text; one this reader
       // cannot take (bytes before the "<", no closing ">") would otherwise be kept with the
@@ -174,6 +174,7 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       if (structureEnded && !l.empty())
         return fail(i, l.front() == '>' ? DamagedItemLine(l) : "text between the structure's \"M  END\" and its items");
       if (!l.empty() && l.front() == '>' && damagedItemLine == 0) damagedItemLine = i + 1;
+      if (structureEnded) continue;  // blank lines before the items
       if (l.rfind("M  END", 0) == 0) {
         structureEnded = true;
         damagedItemLine = 0;
@@ -287,6 +288,7 @@ bool WriteDatabase(const std::string& file, const std::vector<Entry>& entries,
     std::map<std::string, std::string> referenceKeys;
     std::string previous;
     int64_t seq = 0;
+    bool stored = false;  // the structure of the identifier `previous` is written
     for (const Entry& e : entries) {
       if (!ok) break;
       std::string text = e.hasAuthors ? e.authors : std::string();
@@ -297,11 +299,15 @@ bool WriteDatabase(const std::string& file, const std::vector<Entry>& entries,
       if (e.identifier != previous) {
         seq = 0;
         ++result.identifiers;
-        if (!e.molBlock.empty()) {
-          ok = ok && structure.Run(e.identifier, e.molBlock);
-          ++result.structures;
-        }
+        stored = false;
         previous = e.identifier;
+      }
+      // The compound's structure from the first of its records that gives one (ImportDump
+      // saw that the others give the same).
+      if (!stored && !e.molBlock.empty()) {
+        ok = ok && structure.Run(e.identifier, e.molBlock);
+        ++result.structures;
+        stored = true;
       }
       std::string recordText = e.identifier;
       for (int f = 1; f < 20; ++f) recordText += "\t" + e.fields[f];
@@ -345,8 +351,10 @@ ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, 
   std::map<std::string, int64_t> spectra;
   if (!ReadDump(dumpPath, entries, result.error)) return result;
   if (!spectraPath.empty() && !ReadSpectra(spectraPath, spectra, result.error)) return result;
-  // Records of one identifier must be adjacent, as the dump writes them.
+  // Records of one identifier must be adjacent, as the dump writes them, and give one
+  // structure: the database holds one per identifier, so another would be lost.
   std::map<std::string, size_t> lastEntry;
+  const std::string* structure = nullptr;  // the current identifier's, once a record gave one
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto [at, added] = lastEntry.emplace(entries[i].identifier, i);
     if (!added && at->second + 1 != i) {
@@ -354,6 +362,14 @@ ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, 
                      entries[i].identifier + " are not together";
       return result;
     }
+    if (added) structure = nullptr;
+    const std::string& block = entries[i].molBlock;
+    if (!block.empty() && structure != nullptr && block != *structure) {
+      result.error = dumpPath + " line " + std::to_string(entries[i].line) + ": the structure differs from the one " +
+                     "an earlier record of " + entries[i].identifier + " gives";
+      return result;
+    }
+    if (!block.empty()) structure = &block;
     at->second = i;
   }
   const std::string target = DatabasePath(folder);

@@ -430,7 +430,12 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
       {"a library number that is none", ">  <NAME>\nA\n\n>  <KESPNO>\n12x\n\n$$$$\n", "KESPNO"},
       {"records of one compound apart",
        ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n>  <NAME>\nB\n\n>  <CASNO>\n2\n\n$$$$\n>  <NAME>\nC\n\n>  <CASNO>\n1\n\n$$$$\n",
-       "not together"},
+       "bad.sdf line 15: the records of C1 are not together"},
+      // The database keeps one structure per compound.
+      {"two structures for one compound",
+       std::string(kMolBlock) + ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n" +
+           std::string(kMolBlock).replace(0, 7, "methanol") + ">  <NAME>\nB\n\n>  <CASNO>\n1\n\n$$$$\n",
+       "bad.sdf line 18: the structure differs from the one an earlier record of C1 gives"},
       {"a tab inside a value", ">  <NAME>\nA\tB\n\n$$$$\n", "tab"},
       // Stored cut at the NUL, the entry's own dump would no longer import.
       {"a NUL byte inside a value", ">  <NAME>\nA\0B\n\n>  <CASNO>\n1\n\n$$$$\n"s, "NUL byte"},
@@ -524,6 +529,9 @@ TEST(DumpImport, DumpImportAndDumpAgainWriteTheSameText) {
       {"a blank line ending in CR", ">  <NAME>\nmeth\n\r\r\n>  <CASNO>\n1\n\n$$$$\n",
        ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
       {"eleven entries without an identifier", unnamed, unnamed},
+      {"a structure given by a compound's second record", ethanol + kMolBlock + ethanol,
+       kMolBlock + ethanol + kMolBlock + ethanol},
+      {"blank lines after a structure", kMolBlock + std::string("\n\n") + ethanol, kMolBlock + ethanol},
       {"a reference with markup",
        ">  <NAME>\nA\n\n>  <AUTHORS>\n<b>Smith</b>, J.\n\n>  <TITLE>\nC<sub>2</sub>\n\n$$$$\n",
        ">  <NAME>\nA\n\n>  <AUTHORS>\nSmith, J.\n\n>  <TITLE>\nC2\n\n$$$$\n"},
