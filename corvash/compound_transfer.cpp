@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/automation/automation_ids.h"
 #include "common/packed_mass.h"
@@ -129,12 +130,21 @@ Value AnnotationsOf(const EngineSpectrumRecord& r) {
   return Value::Texts(std::move(texts));
 }
 
+// The precursor texts: its type and m/z as the record's tagged fields give them, the exact
+// mass, the charge and the packed precursor m/z. A record read without its string list (a
+// hit) still holds the precursor m/z, the ion mode and the charge in fixed fields, so those
+// go whatever the list holds; a charge the record leaves at 0 is the ion mode's sign. Null
+// when the record names no part of a precursor.
 Value PrecursorOf(const EngineSpectrumRecord& r) {
-  if (r.stringList == nullptr || r.stringListCount <= 0 || r.stringListSize <= 0) return Value::Null();
+  const std::optional<std::string> precursorMz = PackedText(r.precursorMz);
   std::optional<std::string> charge;
   if (r.charge != 0) charge = std::to_string(static_cast<int>(r.charge));
-  return Value::Texts({TaggedField(r, "$:03"), TaggedField(r, "$:04"), PackedText(r.exactMass), charge,
-                       PackedText(r.precursorMz)});
+  else if (precursorMz && (r.ionMode == 'P' || r.ionMode == 'N')) charge = r.ionMode == 'N' ? "-1" : "1";
+  std::vector<std::optional<std::string>> texts = {TaggedField(r, "$:03"), TaggedField(r, "$:04"),
+                                                   PackedText(r.exactMass), charge, precursorMz};
+  const bool none = std::all_of(texts.begin(), texts.end(), [](const auto& t) { return !t || t->empty(); });
+  if (none) return Value::Null();
+  return Value::Texts(std::move(texts));
 }
 
 }  // namespace

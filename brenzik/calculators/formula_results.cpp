@@ -79,7 +79,15 @@ FormulaResultList::Search FormulaResultList::PrepareSearch(std::string_view form
 
 void FormulaResultList::RunSearch(Search& search) {
   FormulaEngine& e = search.engine;
-  if (search.request.mwOrLoss == 1) e.RunForIonList(kRequestParent);
+  if (search.request.mwOrLoss == 1) {
+    e.RunForIonList(kRequestParent);
+    // A loss from a measured parent ion is its m/z less the fragment's, both ions of one
+    // charge: a neutral, whatever the ion's type ([M-H]- is not the formula's mass).
+    if (search.request.parentIonMz > 0) {
+      e.parentMass = search.request.parentIonMz;
+      e.massOffset = 0;
+    }
+  }
   search.result = e.RunForIonList(kRequestGenerate);
   if (search.result != kRequestGenerate) e.formulaCount = 0;
   if (e.formulaCount <= 0) {

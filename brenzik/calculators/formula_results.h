@@ -24,6 +24,9 @@ struct FormulaRequest {
   double chargeCorrection = 0;
   double ppm = 5;            // tolerance in ppm
   bool lowResolution = false;  // the window is in Low Res (unit masses)
+  // Losses: the parent ion's measured m/z (a precursor) when the formula is the compound's;
+  // 0 counts losses from the formula's mass.
+  double parentIonMz = 0;
 };
 
 std::string FormatElectronParity(int figure, bool loss, bool elementList);

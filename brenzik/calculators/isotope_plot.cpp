@@ -286,6 +286,54 @@ std::vector<double> SpectrumProfile(const Painting& g, bool& spectrumEmpty) {
   return obs;
 }
 
+// With MS on and no spectrum to draw, why: no spectrum at all, none of its peaks in the
+// plot's m/z window, or every one there switched off. Empty when there is one to draw.
+std::string WhyNoSpectrum(const Painting& g, bool spectrumEmpty) {
+  if (!g.st.ms || !spectrumEmpty) return {};
+  bool any = false, inWindow = false;
+  if (g.in.peaks)
+    for (const DocPeak& peak : *g.in.peaks) {
+      if (!(peak.abundance > 0)) continue;
+      any = true;
+      const int p = static_cast<int>(std::floor(peak.mz + 0.5)) - 1 - g.index0;
+      inWindow = inWindow || (p >= 0 && p < g.P);
+    }
+  if (!any)
+    return "No mass spectrum to show: Brenzik has none open. Open one, or send the compound to Brenzik from Tolvan.";
+  const std::string window = "m/z " + Whole(g.index0 + 1) + " to " + Whole(g.index0 + g.P);
+  if (!inWindow) return "The mass spectrum has no peak at " + window + ".";
+  return "Every peak of the mass spectrum at " + window + " is switched off.";
+}
+
+// `text` over the bars, in lines no wider than the plot on a framed patch of the background,
+// from the y axis, centred between the legend and the m/z axis.
+void DrawPlotNote(const Painting& g, const std::string& text) {
+  canvas::Canvas& c = g.c;
+  const int pad = g.fm.averageWidth;
+  const int left = g.x0 + g.fm.height, width = std::max(1, g.rightEdge - left - 2 * pad);
+  std::vector<std::string> lines(1);
+  int widest = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    const std::string longer = lines.back().empty() ? word : lines.back() + " " + word;
+    if (!lines.back().empty() && c.TextExtent(longer).width > width) lines.push_back(word);
+    else lines.back() = longer;
+    widest = std::max(widest, c.TextExtent(lines.back()).width);
+    at = end + 1;
+  }
+  const int line = g.fm.height, height = static_cast<int>(lines.size()) * line;
+  int y = (g.top + g.K) / 2 - height / 2;
+  c.SetBrush({g.col[kColourBackground]});
+  c.SetPen({g.col[kColourFrame], 1});
+  c.DrawRectangle({left, y - pad / 2, left + widest + 2 * pad, y + height + pad / 2});
+  c.SetTextColor(g.col[kColourText]);
+  for (const std::string& l : lines) {
+    c.DrawText(left + pad, y, l);
+    y += line;
+  }
+}
+
 // The least-squares fit of the spectrum (`obs` then holds the spectrum as the fit took it).
 PlotFit FitSpectrum(const Painting& g, std::vector<double>& obs, bool spectrumEmpty) {
   IsotopePlotState& st = g.st;
@@ -722,6 +770,8 @@ IsotopePlotOutcome DrawIsotopePlot(canvas::Canvas& c, const Rect& plot, IsotopeP
   DrawPatternLabels(g, bars.tallest);
   DrawMzAxis(g);
   DrawBars(g, bars);
+  out.noSpectrum = WhyNoSpectrum(g, spectrumEmpty);
+  if (!out.noSpectrum.empty()) DrawPlotNote(g, out.noSpectrum);
 
   // Status line.
   if (fit.components > 0) out.status = FormatFitStatus(st.fitMode, fit.fit.relativeError, fit.fit.misfit, fit.fit.coefficients);

@@ -85,6 +85,8 @@ struct IsotopePlotOutcome {
   std::vector<int> selectRows;      // rows to select after a click with action 0 (empty: none)
   int newCaretRow = -1;
   int componentCount = 0;
+  // With MS on and nothing of the spectrum to draw, why not (written in the plot too).
+  std::string noSpectrum;
 };
 
 // Shift to use after placing the pattern (updates baseMz, firstMz, endMz); `baseEntry` gets

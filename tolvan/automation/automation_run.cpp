@@ -13,11 +13,12 @@ namespace tolvan {
 
 namespace {
 
-// The windows' part of an import: the Librarian and the Lib. Search window.
+// The windows' part of an import: the Librarian and the Lib. Search window, which searches
+// imported structures by their structure and imported spectra by their peaks.
 class ImportWindows : public SpectrumImportWindows {
  public:
-  ImportWindows(AutomationHost& host, LibrarySearchDocument& libSearch, const LibrarySearchRun& run)
-      : host_(host), libSearch_(libSearch), run_(run) {}
+  ImportWindows(AutomationHost& host, LibrarySearchDocument& libSearch, const LibrarySearchRun& run, bool structures)
+      : host_(host), libSearch_(libSearch), run_(run), structures_(structures) {}
   void ClearSpecListRows() override {
     host_.ClearLibrarianRows();
     libSearch_.views->RedrawAllViews();
@@ -25,13 +26,14 @@ class ImportWindows : public SpectrumImportWindows {
   void SpectraImported(int count) override {
     host_.SelectFirstLibrarianEntry();
     libSearch_.ShowImportedUnknowns(count);
-    SearchImportedSpectra(libSearch_, count, false, run_);
+    SearchImportedSpectra(libSearch_, count, structures_, run_);
   }
 
  private:
   AutomationHost& host_;
   LibrarySearchDocument& libSearch_;
   const LibrarySearchRun& run_;
+  bool structures_;
 };
 
 }  // namespace
@@ -61,7 +63,7 @@ int TolvanAutomation::ImportSpectraFile(const std::string& path, bool allItems, 
   run.automation = AutomationFlag();
   run.sink = &answers;
   run.automationMessages = &log_;
-  ImportWindows windows(host_, libSearch_, run);
+  ImportWindows windows(host_, libSearch_, run, structures);
   SpectrumImportUi quiet;
   SpectrumImportUi& ui = AutomationFlag() ? quiet : host_.ImportUi();
   SpectrumImportRequest request;
@@ -78,11 +80,13 @@ void TolvanAutomation::RunAutoImport() {
   std::optional<ScopedMessageSink> logged;
   if (automation) logged.emplace(log_);
   // A calling program that started or activated Tolvan with the automation flag waits for
-  // "SRCREADY.TXT": every such request ends with one, and the previous answer goes first.
-  AutomationResultFiles answers(context_.workFolder, automation, hitLog, &log_);
+  // "SRCREADY.TXT": every such request ends with one, and the previous answer goes first. A
+  // request found at an activation is answered the same way.
+  AutomationResultFiles answers(context_.workFolder, true, hitLog, &log_);
   if (automation) answers.TakeRequest();
   std::string reason;
   const auto request = ReadAutoImportRequest(context_.workFolder, &reason);
+  if (request && !automation) answers.TakeRequest();
   if (request) {
     callerWindow = request->callerWindow;
     reason = request->problem;
@@ -119,15 +123,14 @@ void TolvanAutomation::RunAutoImport() {
       }
     }
   }
+  // An activation without a request is no news.
+  if ((automation || request) && !answers.Answered()) {
+    LogAutomation(log_, "the request is answered with 0 searched spectra: " + reason);
+    answers.AnswerWithoutSearch();
+  }
   if (automation) {
-    if (!answers.Answered()) {
-      LogAutomation(log_, "the request is answered with 0 searched spectra: " + reason);
-      answers.AnswerWithoutSearch();
-    }
     host_.SetWaitCursor(false);
     startFlags &= ~kStartAutomation;
-  } else if (request && !reason.empty()) {
-    LogAutomation(log_, reason);  // an activation without a request is no news
   }
   activated = false;
 }

@@ -55,9 +55,10 @@ class TolvanAutomation {
                    CImpExpSpect& importOptions, AutomationHost& host, MessageSink& log);
 
   // The automation check: runs once after each activation of the program, and when the start
-  // flags hold the automation flag (2), which it clears. With that flag the request always
-  // ends with "SRCREADY.TXT" (0 when nothing was searched: no request, an unusable one, no
-  // spectra imported, automatic search off), and the reason goes to the log.
+  // flags hold the automation flag (2), which it clears. With that flag, and for a request
+  // found at an activation, the check ends with "SRCREADY.TXT" (0 when nothing was searched:
+  // no request, an unusable one, no spectra imported, automatic search off), and the reason
+  // goes to the log.
   void RunAutoImport();
   // Answers a molecular-weight request; a weight below 1 asks for nothing and is answered
   // with 0 compounds.

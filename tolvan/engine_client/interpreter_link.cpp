@@ -1,6 +1,7 @@
 #include "tolvan/engine_client/interpreter_link.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "corvash/corvash_companions.h"
@@ -9,9 +10,10 @@
 #include "tolvan/engine_client/engine_file_commands.h"
 #include "tolvan/engine_client/engine_record_holder.h"
 #include "tolvan/engine_client/engine_request.h"
+#include "tolvan/engine_client/library_access.h"
 #include "tolvan/engine_client/molecule.h"
-#include "tolvan/engine_client/spectrum_record_conversion.h"
 #include "tolvan/engine_client/spectrum.h"
+#include "tolvan/engine_client/spectrum_record_conversion.h"
 
 namespace tolvan {
 
@@ -34,6 +36,17 @@ int32_t Told(int32_t result) {
 
 int32_t SendToInterpreter(const Spectrum* spectrum) {
   if (spectrum == nullptr) return Told(RunUpBrenzik(nullptr, u""));
+  // Hit lists and plots read library spectra without their tagged fields; the precursor
+  // type of a tandem spectrum is one of them, and the interpreter needs it.
+  std::optional<Spectrum> completed;
+  if (spectrum->ExtraFields.empty() && !spectrum->Locator.InMemory()) {
+    std::vector<std::string> fields = ReadLibraryTaggedFields(spectrum->Locator);
+    if (!fields.empty()) {
+      completed = *spectrum;
+      completed->ExtraFields = std::move(fields);
+      spectrum = &*completed;
+    }
+  }
   EngineRecordHolder holder(kStringListBufferSize);
   EngineSpectrumRecord& record = holder.record();
   if (SpectrumToEngineRecord(*spectrum, record) != kSpectrumRecordOk) {

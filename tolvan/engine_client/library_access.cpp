@@ -80,6 +80,15 @@ bool ReadSpectrum(SearchContext& context, const SpectrumLocator& locator, Spectr
   return true;
 }
 
+std::vector<std::string> ReadLibraryTaggedFields(const SpectrumLocator& locator) {
+  if (locator.InMemory()) return {};
+  EngineRecordHolder holder(kStringListBufferSize);
+  if (!EngineReadSpectrum(locator, holder.record())) return {};
+  Spectrum read;
+  SpectrumFromEngineRecord(read, holder.record());
+  return std::move(read.ExtraFields);
+}
+
 bool IsInUserLibrary(const SpectrumLocator& locator, const SearchContext& context) {
   return locator.id > 0 && ValidLibraryIndex(context, locator.library) &&
          context.libraries.record(locator.library).kind == kLibraryKindUser;

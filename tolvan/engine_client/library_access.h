@@ -37,6 +37,10 @@ struct ReadSpectrumOptions {
 // The spectrum a locator names; false (and the shared empty spectrum) when it cannot be read.
 bool ReadSpectrum(SearchContext& context, const SpectrumLocator& locator, SpectrumRef& spectrum,
                   const ReadSpectrumOptions& options = {});
+// The tagged fields ("$:NN" and the value) of the library spectrum `locator` names, as its
+// library holds them: for a spectrum read without them (a hit, a plotted spectrum). Empty
+// for an in-memory spectrum or one the engine cannot read.
+std::vector<std::string> ReadLibraryTaggedFields(const SpectrumLocator& locator);
 // A spectrum of a user library: a positive identifier in a library of kind 2.
 bool IsInUserLibrary(const SpectrumLocator& locator, const SearchContext& context);
 // The locator of spectrum number `id` of a library; false when the library or the number is unknown.

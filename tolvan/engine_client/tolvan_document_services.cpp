@@ -195,6 +195,25 @@ bool WriteWorkFile(DocumentEnvironment& environment, const char* name, const Str
   return WriteStructureFile(path, source, *environment.engine);
 }
 
+// The structure file for another program, in a folder where nobody else can put a file of
+// theirs under its name before the program reads it.
+bool WriteHandOverFile(DocumentEnvironment& environment, const StructureFileSource& source,
+                       std::filesystem::path& path) {
+  if (environment.engine == nullptr) return false;
+  std::string why = "there is no folder of the user's own to write it in";
+  std::optional<std::filesystem::path> folder =
+      environment.handOverFolder ? environment.handOverFolder(&why) : std::nullopt;
+  if (!folder || !platform::IsPrivateFolderChain(*folder, &why)) {
+    MessageBoxRequest refusal;
+    refusal.kind = MessageKind::Warning;
+    refusal.text = "The structure is not handed over: " + why;
+    CurrentMessageSink().Show(refusal);
+    return false;
+  }
+  path = *folder / kSendToStructureFile;
+  return WriteStructureFile(path, source, *environment.engine);
+}
+
 }  // namespace
 
 bool CopyStructureToClipboard(DocumentEnvironment& environment, const StructureFileSource& source) {
@@ -205,7 +224,7 @@ bool CopyStructureToClipboard(DocumentEnvironment& environment, const StructureF
 
 bool OpenStructureExternally(DocumentEnvironment& environment, const StructureFileSource& source) {
   std::filesystem::path path;
-  if (!WriteWorkFile(environment, kSendToStructureFile, source, path)) return false;
+  if (!WriteHandOverFile(environment, source, path)) return false;
   return environment.openFile && environment.openFile(path);
 }
 
@@ -214,7 +233,7 @@ bool SendStructureToProgram(DocumentEnvironment& environment, const StructureFil
                                                                        environment.readSendToList);
   if (index >= entries.size()) return false;
   std::filesystem::path path;
-  if (!WriteWorkFile(environment, kSendToStructureFile, source, path)) return false;
+  if (!WriteHandOverFile(environment, source, path)) return false;
   const SendToLaunch launch = BuildSendToLaunch(entries[index], path.string());
   return environment.startProgram && environment.startProgram(launch);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,11 @@ bool WriteStructureFile(const std::filesystem::path& path, const StructureFileSo
 // What the documents need of the program around them. Unset services count as failing.
 struct DocumentEnvironment {
   std::filesystem::path workFolder;
+  // A folder of the user's own for the files handed to other programs (a send-to program,
+  // the desktop's opener), nullopt with the reason when there is none: the working folder
+  // may be open to the group, whose members could rename a file of theirs over the one
+  // handed over before the program opens it.
+  std::function<std::optional<std::filesystem::path>(std::string* why)> handOverFolder;
   StructureFileEngine* engine = nullptr;
   SendToTable::Reader readSendToList;
   SendToTable sendTo;
@@ -121,14 +127,19 @@ struct DocumentEnvironment {
   std::function<bool(int searchType)> anyLibrariesForSearchType;
 };
 
-// File names in the working folder, each rewritten on every use.
+// The clipboard's structure file in the working folder and the one handed to other programs
+// in the hand-over folder, each rewritten on every use.
 inline constexpr char kClipboardStructureFile[] = "clipboard.mol";
 inline constexpr char kSendToStructureFile[] = "tolvan.mol";
 
 bool CopyStructureToClipboard(DocumentEnvironment& environment, const StructureFileSource& source);
+// The desktop's program for MOL files opens the structure file. False, when there is no
+// hand-over folder that no other user can change (a warning says why), when the file cannot
+// be written, or when the desktop opens nothing.
 bool OpenStructureExternally(DocumentEnvironment& environment, const StructureFileSource& source);
 // Entry `index` of the send-to list gets the structure file; false for an index beyond the
-// list, when the file cannot be written, or when the program does not start.
+// list, without a hand-over folder as above, when the file cannot be written, or when the
+// program does not start.
 bool SendStructureToProgram(DocumentEnvironment& environment, const StructureFileSource& source, std::size_t index);
 
 }  // namespace tolvan

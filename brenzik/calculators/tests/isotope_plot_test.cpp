@@ -199,6 +199,71 @@ TEST_F(ChlorobenzeneFit, ClicksSwitchPeaksAndMarkRows) {
   EXPECT_EQ(out.selectRows, (std::vector<int>{FindIsotopeRow(table_, 2)}));
 }
 
+// Caffeine's pattern with MS and Fit on (as Tolvan opens the calculator on the compound):
+// without a spectrum, with one that has no peak at the pattern's m/z, and with every such
+// peak switched off, the plot says why it shows no spectrum and fits nothing; with
+// caffeine's own spectrum it shows and fits it and says nothing.
+TEST(IsotopePlot, SaysWhyItShowsNoSpectrum) {
+  REQUIRE_MASSBANK_FILE(ei, "ei.msp");
+  const std::vector<DocPeak> caffeine = ReadMspPeaks(ei, "CAFFEINE");
+  const std::vector<DocPeak> chlorobenzene = ReadMspPeaks(ei, "CHLOROBENZENE");
+  ASSERT_FALSE(caffeine.empty());
+  ASSERT_FALSE(chlorobenzene.empty());
+  const std::vector<DocPeak> none;
+  FormulaEngine engine;
+  IsotopeTable table;
+  ASSERT_GT(ComputeIsotopeTable(engine, table, "C8H10N4O2", "100"), 0);
+  struct Case {
+    const char* name;
+    const std::vector<DocPeak>* peaks;
+    bool allOff;
+    std::string says;  // "": the spectrum is shown; "window": the m/z window's text
+  } cases[] = {
+      {"no document", nullptr, false,
+       "No mass spectrum to show: Brenzik has none open. Open one, or send the compound to Brenzik from Tolvan."},
+      {"no peaks", &none, false,
+       "No mass spectrum to show: Brenzik has none open. Open one, or send the compound to Brenzik from Tolvan."},
+      {"another compound", &chlorobenzene, false, "The mass spectrum has no peak at window."},
+      {"all switched off", &caffeine, true, "Every peak of the mass spectrum at window is switched off."},
+      {"its own spectrum", &caffeine, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IsotopePlotState st;
+    st.ms = st.fit = true;
+    IsotopePlotInput in;
+    in.engine = &engine;
+    in.table = &table;
+    in.selectedRows.assign(table.rows.size(), false);
+    in.peaks = c.peaks;
+    canvas::RecordingCanvas first;
+    IsotopePlotOutcome out = DrawIsotopePlot(first, {0, 0, 400, 250}, st, in, -1);
+    if (c.allOff) {
+      for (int mz = st.firstMz; mz < st.endMz; ++mz)
+        st.selection.SetFlags(mz - 1, st.selection.GetFlags(mz - 1) | kSelOff);
+      canvas::RecordingCanvas again;
+      out = DrawIsotopePlot(again, {0, 0, 400, 250}, st, in, -1);
+      first = again;
+    }
+    std::string says = c.says;
+    if (const size_t at = says.find("window"); at != std::string::npos)
+      says.replace(at, 6, "m/z " + std::to_string(st.firstMz) + " to " + std::to_string(st.endMz - 1));
+    EXPECT_EQ(st.firstMz, 194);
+    EXPECT_EQ(out.noSpectrum, says);
+    std::string drawn;
+    for (const std::string& text : first.Texts()) drawn += text + " ";
+    if (says.empty()) {
+      EXPECT_TRUE(st.displayFlags & kDrewMs);
+      EXPECT_EQ(out.status.rfind("Base peak fit -- discrepancy = ", 0), 0u) << out.status;
+      continue;
+    }
+    EXPECT_NE(drawn.find(says), std::string::npos) << "in the plot, in lines: " << drawn;
+    EXPECT_FALSE(st.displayFlags & kDrewMs);
+    EXPECT_EQ(out.componentCount, 0);
+    EXPECT_EQ(out.status.rfind("MW: Nominal = 194", 0), 0u) << out.status;
+  }
+}
+
 TEST(IsotopePlot, SpectrumWithoutFormulaCentresOnTheBasePeak) {
   IsotopePlotState st;
   st.ms = true;

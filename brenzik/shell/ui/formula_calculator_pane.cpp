@@ -591,6 +591,8 @@ void FormulaCalculatorPane::StartSearch(bool stopped) {
     }
     if (mwOrLoss_ == 1) mass = TrimmedNumber(LabelNumber(lossLabel_->text()), 6);
   }
+  if (mwOrLoss_ == 1 && doc_.HasExactParentIon() && !doc_.IsFormulaEmpty() && f == doc_.GetIonFormulaText())
+    request.parentIonMz = doc_.ParentIonMass();
   DropRunningSearch();
   auto search = std::make_shared<RunningSearch>();
   search->stop = stopped;

@@ -210,6 +210,7 @@ void IsotopeCalculatorWindow::BuildControls() {
 QHBoxLayout* IsotopeCalculatorWindow::BuildFormulaRow() {
   auto* top = new QHBoxLayout;
   recalc_ = new QPushButton("Recalculate");
+  recalc_->setObjectName("recalculate");
   recalc_->setDefault(true);
   SetHelp(recalc_, "Recalculate an Isotope Pattern (IP) or the fitting of MS with current IP.");
   auto* maxLabel = new QLabel("Max");
@@ -736,6 +737,7 @@ void IsotopePlotWidget::paintEvent(QPaintEvent*) {
   in.legendFont = plotFont;
   const IsotopePlotOutcome out = DrawIsotopePlot(c, {0, 0, width(), height()}, calc_.plot, in, window_.highlighted_);
   window_.highlighted_ = out.highlighted;
+  window_.noSpectrum_ = out.noSpectrum;
   if (!out.status.empty()) window_.status_->setText(QString::fromStdString(out.status));
   if (!out.selectRows.empty()) {
     QTableWidget* t = window_.table_;

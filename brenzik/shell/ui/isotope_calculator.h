@@ -98,6 +98,8 @@ class IsotopeCalculatorWindow : public QDialog {
   QString statusText() const;
   QString helpText() const;
   IsotopePlotWidget* plotWidget() const { return plot_; }
+  // What the plot says, with MS on, about a spectrum it cannot show (empty: none missing).
+  const std::string& noSpectrumText() const { return noSpectrum_; }
   // Writes the window (title, table, plot) to a PDF page.
   bool PrintToPdf(const QString& file);
   void CopyTable();
@@ -150,6 +152,7 @@ class IsotopeCalculatorWindow : public QDialog {
   QComboBox *level_ = nullptr, *base_ = nullptr, *fitMode_ = nullptr, *click_ = nullptr;
   QLabel* help_ = nullptr;
   int highlighted_ = -1;
+  std::string noSpectrum_;
 };
 
 class IsotopePlotWidget : public QWidget {

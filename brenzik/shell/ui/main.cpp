@@ -38,8 +38,9 @@ constexpr int kClientWaitMs = 10000;
 
 // With BRENZIK_AUTOMATION_LOG naming a file, every compound a client handed over is noted
 // there once it is processed ("received <name>: <peaks> peaks, <points> points", then
-// ", parent <m/z>" when it has a parent ion), so that an automation run can be followed
-// without a screen.
+// ", parent <m/z>" when it has a parent ion, ", ion +" or ", ion -" when the precursor's
+// polarity is known and ", type <precursor type>" when one came), so that an automation run
+// can be followed without a screen.
 class HandOverLog : public brenzik::DocView {
  public:
   explicit HandOverLog(brenzik::BrenzikDoc& doc) : doc_(doc) {
@@ -69,6 +70,9 @@ class HandOverLog : public brenzik::DocView {
       std::snprintf(text, sizeof text, ", parent %.4f", doc_.ParentIonMass());
       parent = text;
     }
+    if (doc_.compound.ionMode == 'P' || doc_.compound.ionMode == 'N')
+      parent += doc_.compound.ionMode == 'P' ? ", ion +" : ", ion -";
+    if (!doc_.compound.precursorType.empty()) parent += ", type " + doc_.compound.precursorType;
     Note("received " + *payload.name + ": " + std::to_string(s.secondPeaks.peaks.size()) + " peaks, " +
          std::to_string(doc_.structure.pointCount) + " points" + parent);
   }

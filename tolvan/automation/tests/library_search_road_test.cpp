@@ -820,15 +820,18 @@ TEST_F(LibrarySearchRoad, AutomationRequestsFromStartAndActivation) {
   EXPECT_FALSE(automation.activated);
 
   // An activation with a new request: import mode 2 and no keyword ask the user; with
-  // "Return Focus" an instrument start gives the focus back; no automation files.
+  // "Return Focus" an instrument start gives the focus back; the caller's answer files are
+  // written as for a start with the automation flag, and the log has nothing to say.
   fs::remove(work_ / "SRCREADY.TXT");
   context_.settings.searchOptions.returnFocus = true;
+  const size_t logged = log_.messages.size();
   request("");
   automation.activated = true;
   automation.RunAutoImport();
   EXPECT_EQ(host.ui.asked, 1);
   EXPECT_EQ(specList_.size(), 6);
-  EXPECT_FALSE(fs::exists(work_ / "SRCREADY.TXT"));
+  EXPECT_EQ(ReadTextFile(work_ / "SRCREADY.TXT"), "3\r\n");
+  EXPECT_EQ(log_.messages.size(), logged);
   EXPECT_EQ(host.calls.back(), "caller 4711");
   EXPECT_EQ(host.calls[host.calls.size() - 2], "lib search");
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -65,6 +66,11 @@ std::optional<Molecule> FirstPublicMolecule() {
   return MoleculeFromStructureRecord(*record);
 }
 
+// The hand-over folder as the program finds it, here always `folder`.
+std::function<std::optional<fs::path>(std::string*)> HandOverFolder(const fs::path& folder) {
+  return [folder](std::string*) { return std::optional<fs::path>(folder); };
+}
+
 StructureLocator StructureLocatorOf(int32_t id, uint8_t source) {
   StructureLocator locator{};
   locator.id = id;
@@ -119,14 +125,18 @@ TEST(WriteStructureFile, UndeletableOldFileGivesFalse) {
   const fs::path folder = dir / "locked";
   fs::create_directory(folder);
   WriteTextFile(folder / "tolvan.mol", "old\n");
-  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dir.path(), readOnly, fs::perm_options::add);
+  fs::permissions(folder, readOnly);
   const int result = testing_support::RunInChildProcess(
       [&folder] {
+        RecordingMessageSink messages;
+        ScopedMessageSink installed(messages);
         RecordingStructureFileEngine engine;
         DocumentEnvironment environment;
         environment.workFolder = folder;
+        environment.handOverFolder = HandOverFolder(folder);
         environment.engine = &engine;
         environment.readSendToList = [](const fs::path&) {
           return std::vector<SendToEntry>{{"Draw", "/bin/true", "%1"}};
@@ -136,6 +146,7 @@ TEST(WriteStructureFile, UndeletableOldFileGivesFalse) {
         const StructureFileSource source{"x", "", StructureLocatorOf(1, 28), nullptr};
         if (SendStructureToProgram(environment, source, 0)) return 1;
         if (started != 0 || !engine.calls.empty()) return 2;
+        if (!messages.messages.empty()) return 3;  // the folder itself is the user's own
         return 0;
       },
       /*unprivileged=*/true);
@@ -171,10 +182,10 @@ TEST(SendToLaunch, TemplateBecomesAnArgumentListWithThePathInPlace) {
 // its path holds, and runs in its own folder.
 TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
   TempDir dir;
-  const fs::path work = dir / "work dir \"quoted\" it's";
+  const fs::path work = dir / "work";
+  const fs::path own = dir / "hand over \"quoted\" it's";
   const fs::path tools = dir / "tools";
-  fs::create_directories(work);
-  fs::create_directories(tools);
+  for (const fs::path& folder : {work, own, tools}) fs::create_directories(folder);
   const fs::path script = tools / "show-args";
   WriteTextFile(script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > args.tmp\n"
                         "mv args.tmp args.txt\n");
@@ -183,6 +194,7 @@ TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
   RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = work;
+  environment.handOverFolder = HandOverFolder(own);
   environment.engine = &engine;
   int reads = 0;
   environment.readSendToList = [&](const fs::path& folder) {
@@ -197,10 +209,11 @@ TEST(SendStructureToProgram, StartsTheProgramWithThePathAsOneArgument) {
   EXPECT_FALSE(SendStructureToProgram(environment, source, 2)) << "only two entries";
   ASSERT_TRUE(SendStructureToProgram(environment, source, 1));
   ASSERT_TRUE(testing_support::WaitForFile(tools / "args.txt", std::chrono::seconds(5)));
-  const std::string mol = (work / "tolvan.mol").string();
+  const std::string mol = (own / "tolvan.mol").string();
   EXPECT_EQ(ReadFile(tools / "args.txt"),
             tools.string() + "\n[-f]\n[" + mol + "]\n[two words]\n[" + mol + "]\n");
-  EXPECT_EQ(ReadFile(work / "tolvan.mol"), "from engine\n");
+  EXPECT_EQ(ReadFile(own / "tolvan.mol"), "from engine\n");
+  EXPECT_FALSE(fs::exists(work / "tolvan.mol")) << "nothing handed over lies in the working folder";
   EXPECT_EQ(fs::current_path(), before) << "the program's folder is its own, not this process's";
   EXPECT_EQ(reads, 1);
 }
@@ -210,6 +223,7 @@ TEST(SendStructureToProgram, MissingProgramOrStructureGivesFalse) {
   RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = dir.path();
+  environment.handOverFolder = HandOverFolder(dir.path());
   environment.engine = &engine;
   environment.readSendToList = [&dir](const fs::path&) {
     return std::vector<SendToEntry>{{"Nothing", (dir / "no such program").string(), "%1"}};
@@ -244,6 +258,7 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
   RecordingStructureFileEngine engine;
   DocumentEnvironment environment;
   environment.workFolder = dir.path();
+  environment.handOverFolder = HandOverFolder(dir.path());
   environment.engine = &engine;
   environment.readSendToList = [&](const fs::path&) {
     return std::vector<SendToEntry>{{"Shared", inShared.string(), "%1"},
@@ -267,8 +282,8 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
   EXPECT_FALSE(fs::exists(inShared.string() + ".ran"));
   EXPECT_FALSE(fs::exists(writable.string() + ".ran"));
 
-  // The structure file the list's "%1" stands for is Tolvan's own, also in a working
-  // folder open to the group.
+  // The structure file the list's "%1" stands for is Tolvan's own in a folder of the user's,
+  // also with a working folder open to the group.
   environment.readSendToList = [&](const fs::path&) {
     return std::vector<SendToEntry>{{"Own script", "/bin/sh", own.string() + " %1"},
                                     {"Missing script", "/bin/sh", (shared / "gone.sh").string() + " %1"}};
@@ -282,6 +297,75 @@ TEST(SendStructureToProgram, AProgramOthersCouldChangeIsNotStarted) {
                                            " may be written by other users, who could put a file of theirs there");
   EXPECT_TRUE(SendStructureToProgram(environment, source, 0));
   EXPECT_TRUE(testing_support::WaitForFile(own.string() + ".ran", std::chrono::seconds(5)));
+}
+
+// The structure goes to other programs only from a folder no other user can change: without
+// one nothing is written, started or opened, and the warning says why; with one both the
+// send-to program and the desktop's opener get the file there.
+TEST(SendStructureToProgram, OnlyAFolderOfTheUsersOwnHoldsTheFileHandedOver) {
+  TempDir dir;
+  const fs::path open = dir / "open";
+  const fs::path own = dir / "own";
+  fs::create_directories(open);
+  fs::create_directories(own);
+  ::chmod(open.c_str(), 0777);
+  ::chmod(own.c_str(), 0700);
+  const std::string refused = "The structure is not handed over: ";
+  struct Case {
+    const char* name;
+    std::function<std::optional<fs::path>(std::string*)> folder;
+    std::string warning;  // empty: handed over
+  } cases[] = {
+      {"no such service", nullptr, refused + "there is no folder of the user's own to write it in"},
+      {"none found",
+       [](std::string* why) {
+         *why = "/tmp/tolvan-5: belongs to another user";
+         return std::optional<fs::path>();
+       },
+       refused + "/tmp/tolvan-5: belongs to another user"},
+      {"open to others", HandOverFolder(open), refused + open.string() + " may be written by other users"},
+      {"the user's own", HandOverFolder(own), ""},
+  };
+  const StructureFileSource source{"Benzene", "", StructureLocatorOf(3, 63), nullptr};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingStructureFileEngine engine;
+    RecordingMessageSink messages;
+    ScopedMessageSink installed(messages);
+    DocumentEnvironment environment;
+    environment.workFolder = dir.path();
+    environment.handOverFolder = c.folder;
+    environment.engine = &engine;
+    environment.readSendToList = [](const fs::path&) { return std::vector<SendToEntry>{{"Draw", "/bin/true", "%1"}}; };
+    std::vector<fs::path> handed;
+    environment.startProgram = [&handed](const SendToLaunch& launch) {
+      handed.push_back(launch.arguments.at(0));
+      return true;
+    };
+    environment.openFile = [&handed](const fs::path& file) {
+      handed.push_back(file);
+      return true;
+    };
+    const bool sent = SendStructureToProgram(environment, source, 0);
+    const bool opened = OpenStructureExternally(environment, source);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(sent && opened);
+      EXPECT_EQ(handed, (std::vector<fs::path>{own / "tolvan.mol", own / "tolvan.mol"}));
+      EXPECT_EQ(ReadFile(own / "tolvan.mol"), "from engine\n");
+      EXPECT_TRUE(messages.messages.empty());
+      continue;
+    }
+    EXPECT_FALSE(sent || opened);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(engine.calls.empty()) << "nothing written";
+    ASSERT_EQ(messages.messages.size(), 2u);
+    for (const MessageBoxRequest& m : messages.messages) {
+      EXPECT_EQ(m.text, c.warning);
+      EXPECT_EQ(m.kind, MessageKind::Warning);
+    }
+  }
+  EXPECT_FALSE(fs::exists(open / "tolvan.mol"));
+  EXPECT_FALSE(fs::exists(dir / "tolvan.mol"));
 }
 
 // The list is read once a run: a list that appears later is not seen, nor one that was

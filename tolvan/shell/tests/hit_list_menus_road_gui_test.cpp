@@ -50,6 +50,7 @@
 #include "tolvan/library_search/library_search_document.h"
 #include "tolvan/shell/main_frame_commands.h"
 #include "tolvan/shell/ui/structure_clipboard.h"
+#include "tolvan/shell/tests/context_menu.h"
 #include "tolvan/shell/tests/road_fixture.h"
 #include "tolvan/testing/first_records.h"
 #include "tolvan/testing/pdf_text.h"
@@ -64,34 +65,6 @@ namespace tolvan {
 namespace {
 
 namespace fs = std::filesystem;
-
-using MenuEntries = std::vector<std::pair<QString, bool>>;
-
-// Opens the context menu of `view` at `at` as a right click does, notes its entries with
-// their states and chooses `choose` (nothing when it is empty or off).
-MenuEntries ContextMenu(QAbstractScrollArea* view, QPoint at, const QString& choose = {}) {
-  MenuEntries seen;
-  QTimer::singleShot(0, view, [&seen, choose] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr) return;
-    QAction* chosen = nullptr;
-    for (QAction* action : menu->actions()) {
-      if (action->isSeparator()) continue;
-      seen.emplace_back(action->text(), action->isEnabled());
-      if (action->text() == choose && action->isEnabled()) chosen = action;
-    }
-    menu->close();
-    if (chosen != nullptr) chosen->trigger();
-  });
-  if (view->contextMenuPolicy() == Qt::CustomContextMenu) {
-    emit view->customContextMenuRequested(at);
-  } else {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
-  }
-  QCoreApplication::processEvents();
-  return seen;
-}
 
 bool Enabled(const MenuEntries& entries, const QString& text) {
   for (const auto& [entry, enabled] : entries) {

@@ -22,19 +22,24 @@
 #include "platform/files.h"
 #include "platform/testing/test_support.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/base/search_type.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/search_options.h"
+#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/plot_spectrum_commands.h"
 #include "tolvan/library_search/ui/plot_text_splitter.h"
+#include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/library_search/ui/spect_plot_view.h"
-#include "tolvan/library_search/library_search_document.h"
 #include "tolvan/names_window/ui/name_edit.h"
 #include "tolvan/names_window/ui/names_frame.h"
+#include "tolvan/shell/main_frame_commands.h"
+#include "tolvan/shell/tests/context_menu.h"
+#include "tolvan/shell/tests/interpreter_registration.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/main_frame.h"
-#include "tolvan/shell/main_frame_commands.h"
-#include "tolvan/shell/tests/interpreter_registration.h"
 #include "tolvan32/store/stored_spectrum.h"
 #include "tolvan32/testing/gunzip.h"
 
@@ -223,6 +228,124 @@ TEST_F(InterpreterRoad, ATandemSpectrumGoesWithItsPrecursorAsTheParentIon) {
     const std::string noted = log.substr(line, log.find('\n', line) - line);
     EXPECT_NE(noted.find(std::string(", parent ") + c.precursor), std::string::npos) << noted;
   }
+  EXPECT_EQ(nQuitBrenzik(), 0);
+  EXPECT_TRUE(WaitForLog("ended")) << Log();
+}
+
+// The record of an MSP file's text that holds the line `line`, blank line ended; empty when
+// none.
+std::string MspRecordHolding(const std::string& text, const std::string& line) {
+  const size_t at = text.find("\n" + line + "\n");
+  if (at == std::string::npos) return {};
+  const size_t before = text.rfind("\n\n", at);
+  const size_t start = before == std::string::npos ? 0 : before + 2;
+  const size_t end = text.find("\n\n", at);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end + 2 - start);
+}
+
+// One compound reaches Brenzik alike by the hit list's "Brenzik" on hit 1 of a search and by
+// the Spec List's "Run Brenzik" on the same record opened from its file: the same peaks,
+// structure, parent ion, polarity and precursor type. A tandem library hit is read for the
+// list without its tagged fields, and goes with its precursor all the same.
+TEST_F(InterpreterRoad, AHitGoesToBrenzikAsTheSameRecordFromTheSpecListDoes) {
+  const auto gz = testing_support::MassbankFile("msms.msp.gz");
+  if (!gz) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  const fs::path unpacked = dir_ / "msms.msp";
+  ASSERT_TRUE(testing_support::GunzipFile(*gz, unpacked));
+  const std::string tandem = platform::ReadWholeFile(unpacked).value_or("");
+  // The tandem library: the first public records and two of ibuprofen's, one without a
+  // precursor type (its ion mode alone gives the polarity) and one with it.
+  const std::string withoutType = MspRecordHolding(tandem, "DB#: MSBNK-ACES_SU-AS000248");
+  const std::string withType = MspRecordHolding(tandem, "DB#: MSBNK-MSSJ-MSJ01882");
+  ASSERT_FALSE(withoutType.empty() || withType.empty());
+  testing_support::WriteTextFile(dir_ / "tandem.msp",
+                                 FirstMspRecords(unpacked, 10).text + "\n" + withoutType + withType);
+  const tolvan32::testing::ChildRun built =
+      RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "user", libs_ / "kesp_msms", dir_ / "tandem.msp", dir_.path());
+  ASSERT_EQ(built.status, 0) << built.out << built.err;
+  // The main library: the first public EI records, as the library builder makes it.
+  const RecordsHead ei = FirstMspRecords(msp, 12);
+  testing_support::WriteTextFile(dir_ / "ei-head.msp", ei.text);
+  fs::remove_all(libs_ / "BASEREF");
+  const tolvan32::testing::ChildRun main =
+      RunLibraryBuilder(TOLVAN_LIBBUILD_PATH, "main", libs_ / "BASEREF", dir_ / "ei-head.msp", dir_.path());
+  ASSERT_EQ(main.status, 0) << main.out << main.err;
+  const std::string eiRecord = FirstMspRecords(msp, 1).text;
+  ASSERT_FALSE(eiRecord.empty());
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  LibrarySearchFrame* frame = tolvan.Search();
+  ASSERT_NE(frame, nullptr);
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  const int eiSearch = context.settings.searchOptions.searchType;
+  const struct {
+    const char* what;
+    std::string record;
+    const char* file;
+    const char* library;
+    int searchType;
+    const char* received;  // what Brenzik notes of the compound after its name
+  } cases[] = {
+      {"EI spectrum", eiRecord, "ei.msp", "BASEREF", eiSearch, nullptr},
+      {"tandem spectrum, ion mode N", withoutType, "as000248.msp", "kesp_msms", kAlgorithmMsMs,
+       "20 peaks, 0 points, parent 205.1235, ion -"},
+      {"tandem spectrum, [M-H]-", withType, "msj01882.msp", "kesp_msms", kAlgorithmMsMs,
+       "6 peaks, 0 points, parent 205.1234, ion -, type [M-H]-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    context.settings.searchOptions.searchType = c.searchType;
+    context.libraries.SetSelectionFromNames({c.library}, kSearchLibrarySpectrum);
+    const fs::path file = dir_ / c.file;
+    testing_support::WriteTextFile(file, c.record);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSearchFromMenu(tolvan, file, 1));
+    const LibrarySearchDocument& document = frame->Document();
+    ASSERT_GT(document.hitList.rows, 0);
+    frame->SelectHitRow(0);
+    const std::string name = document.hitSpectrum->Name;
+    ASSERT_TRUE(c.record.starts_with("Name: " + name + "\n")) << "hit 1 is " << name;
+    const std::string note = "received " + name + ": ";
+    const auto noted = [&](size_t from) {
+      const auto end = std::chrono::steady_clock::now() + 60s;
+      for (;;) {
+        const std::string log = Log();
+        const size_t at = log.find(note, std::min(from, log.size()));
+        const size_t eol = at == std::string::npos ? at : log.find('\n', at);
+        if (eol != std::string::npos) return log.substr(at + note.size(), eol - at - note.size());
+        if (std::chrono::steady_clock::now() > end) return std::string("(nothing noted)\n") + log;
+        std::this_thread::sleep_for(50ms);
+      }
+    };
+
+    size_t before = Log().size();
+    QMenu hitMenu;
+    frame->FillHitListMenu(hitMenu);
+    QAction* handHit = nullptr;
+    for (QAction* action : hitMenu.actions())
+      if (action->text() == QStringLiteral("Brenzik")) handHit = action;
+    ASSERT_NE(handHit, nullptr);
+    handHit->trigger();
+    const std::string fromHit = noted(before);
+
+    before = Log().size();
+    CSpecListNamesView* specList = frame->SpecListNames();
+    const SpecListModel& list = frame->Document().specList;
+    int row = -1;
+    for (int i = 0; i < list.size() && row < 0; ++i)
+      if (list.GetLocator(i).InMemory() && list.entry(i).name == name) row = i;
+    ASSERT_GE(row, 0);
+    specList->SelectOnly(row);
+    ContextMenu(specList, specList->visualRect(specList->model()->index(row, 0)).center(),
+                QStringLiteral("Run Brenzik"));
+    const std::string fromSpecList = noted(before);
+
+    EXPECT_EQ(fromHit, fromSpecList);
+    if (c.received != nullptr) EXPECT_EQ(fromSpecList, c.received);
+    else EXPECT_NE(fromSpecList.find(" peaks, "), std::string::npos) << fromSpecList;
+  }
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
   EXPECT_EQ(nQuitBrenzik(), 0);
   EXPECT_TRUE(WaitForLog("ended")) << Log();
 }

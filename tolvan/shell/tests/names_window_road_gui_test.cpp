@@ -15,6 +15,14 @@
 #include <QPrintDialog>
 #include <QTest>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/testing/test_support.h"
 #include "tolvan/engine_client/name_list_browsing.h"
 #include "tolvan/engine_client/spectrum_structure.h"
@@ -27,8 +35,9 @@
 #include "tolvan/other_search/ui/identifier_search_dialog.h"
 #include "tolvan/other_search/ui/other_search_frame.h"
 #include "tolvan/printing/ui/qt_print_device.h"
-#include "tolvan/shell/ui/structure_clipboard.h"
 #include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/shell/ui/structure_clipboard.h"
+#include "tolvan/shell/ui/tolvan_document.h"
 #include "tolvan/testing/context_menu.h"
 #include "tolvan/testing/pdf_text.h"
 #include "tolvan/testing/print_preview_reader.h"
@@ -204,6 +213,112 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   EXPECT_EQ(names->CurrentEntry(), 0);
   EXPECT_EQ(ContextMenuItems(list, QPoint(20, rowHeight / 2)), NamesMenu(false, true));
   EXPECT_TRUE(messages_.messages.empty());
+  tolvan.Close();
+}
+
+// Send To from the names list while a group member works against it. The working folder is
+// open to the group, as the installer leaves it, and holds the send-to list; a member ("nobody"
+// here) renames a molfile of theirs over "tolvan.mol" in the working folder and in the user's
+// runtime folder every millisecond while the user sends the entry's structure to a program
+// 30 times, and opens it once with the desktop's program. The program always reads the
+// structure sent: the file lies in the user's runtime folder, where the member cannot reach.
+TEST_F(NamesWindowRoad, SendToHandsOverAStructureFileNoOtherUserCanReplace) {
+  REQUIRE_SECOND_USER();
+  const uid_t member = testing_support::kSecondUserId;
+  ::chmod(dir_.path().c_str(), 0755);
+  ASSERT_EQ(::chown(work_.c_str(), 0, member), 0);
+  ::chmod(work_.c_str(), 02775);
+  if (const auto why = testing_support::WhyAnotherUserCannotReach(work_)) GTEST_SKIP() << *why;
+  const fs::path runtime = dir_ / "runtime", tools = dir_ / "tools";
+  fs::create_directories(runtime);
+  fs::create_directories(tools);
+  ::chmod(runtime.c_str(), 0700);
+  ::chmod(tools.c_str(), 0755);
+  SetEnv("XDG_RUNTIME_DIR", runtime.string());
+  const fs::path recorder = tools / "record.sh", got = tools / "got.txt";
+  testing_support::WriteTextFile(recorder, "#!/bin/sh\n{ printf '%s\\n' \"$1\"; cat \"$1\"; } > " +
+                                               (tools / "got.tmp").string() + "\nmv " + (tools / "got.tmp").string() +
+                                               " " + got.string() + "\n");
+  ::chmod(recorder.c_str(), 0755);
+  testing_support::WriteTextFile(work_ / "AUTOIMP.STR", "\"Record\" \"" + recorder.string() + "\" \"%1\"\r\n");
+  ::chmod((work_ / "AUTOIMP.STR").c_str(), 0644);
+  // The list is read once a run: this run reads it anew, and the runs after it without it.
+  struct FreshSendToList {
+    FreshSendToList() { CTolvanDocument::Environment().sendTo = SendToTable(); }
+    ~FreshSendToList() { CTolvanDocument::Environment().sendTo = SendToTable(); }
+  } fresh;
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  ASSERT_TRUE(tolvan.Main()->ActivateWindow(DocumentWindowKind::Names));
+  NamesFrame* names = tolvan.Names();
+  ASSERT_NE(names, nullptr);
+  names->ListsPane()->SelectTab(0);
+  CIncrementalView* list = names->NamesList();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(HasStructure(names->Document().current));
+  const fs::path expectedFile = dir_ / "expected.mol";
+  ASSERT_TRUE(CTolvanDocument::WriteStructureFile(expectedFile, *names->Document().current));
+  const std::string sent = testing_support::ReadTextFile(expectedFile);
+  const QPoint first(20, list->height() / std::max(list->VisibleRows(), 1) / 2);
+
+  // The member's loop runs in a process of its own as that user, in system calls alone,
+  // counting in memory it shares with this one how often each name was replaced.
+  const std::string theirs = "THEIRS\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
+  const std::string spareAndName[2][2] = {{(work_ / ".theirs").string(), (work_ / "tolvan.mol").string()},
+                                          {(runtime / ".theirs").string(), (runtime / "tolvan.mol").string()}};
+  void* shared = ::mmap(nullptr, 2 * sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  volatile int* replaced = static_cast<volatile int*>(shared);
+  replaced[0] = 0;
+  replaced[1] = 0;
+  const pid_t loop = ::fork();
+  ASSERT_GE(loop, 0);
+  if (loop == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(member) != 0 || ::setuid(member) != 0) ::_exit(1);
+    const struct timespec pause = {0, 1000000};
+    for (;;) {
+      for (int target = 0; target < 2; ++target) {
+        const int fd = ::open(spareAndName[target][0].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        [[maybe_unused]] const ssize_t written = ::write(fd, theirs.data(), theirs.size());
+        ::close(fd);
+        if (::rename(spareAndName[target][0].c_str(), spareAndName[target][1].c_str()) == 0)
+          replaced[target] = replaced[target] + 1;
+      }
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  int other = 0;
+  for (int send = 0; send < 30; ++send) {
+    fs::remove(got);
+    if (!ChooseFromContextMenu(list, first, "Record")) {
+      ADD_FAILURE() << "no Send To entry";
+      break;
+    }
+    if (!testing_support::WaitForFile(got, std::chrono::seconds(10))) {
+      ADD_FAILURE() << "the program did not run";
+      break;
+    }
+    const std::string read = testing_support::ReadTextFile(got);
+    if (read != (runtime / "tolvan.mol").string() + "\n" + sent) ++other;
+  }
+  // The desktop's program gets the same file from the same folder.
+  std::string opened;
+  CTolvanDocument::Environment().openFile = [&opened](const fs::path& file) {
+    opened = file.string() + "\n" + testing_support::ReadTextFile(file);
+    return true;
+  };
+  EXPECT_TRUE(ChooseFromContextMenu(list, first, "Default Structure Editor"));
+  ::kill(loop, SIGKILL);
+  ::waitpid(loop, nullptr, 0);
+  const int inWork = replaced[0], inRuntime = replaced[1];
+  ::munmap(shared, 2 * sizeof(int));
+  EXPECT_EQ(other, 0) << "sends whose program read another file than the structure sent";
+  EXPECT_EQ(opened, (runtime / "tolvan.mol").string() + "\n" + sent);
+  EXPECT_GT(inWork, 30) << "the member's loop replaced the working folder's file";
+  EXPECT_EQ(inRuntime, 0) << "the member cannot reach the user's runtime folder";
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
   tolvan.Close();
 }
 

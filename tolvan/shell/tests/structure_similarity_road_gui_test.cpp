@@ -3,8 +3,11 @@
 // compound whose own structure the library holds finds itself first, ahead of the homologues
 // that score as high.
 
+#include <QComboBox>
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +17,13 @@
 #include "tolvan/engine_client/search_context.h"
 #include "tolvan/librarian/ui/qt_librarian_ui.h"
 #include "tolvan/library_search/library_search_document.h"
+#include "tolvan/library_search/ui/hits_views.h"
 #include "tolvan/library_search/ui/library_search_commands.h"
 #include "tolvan/library_search/ui/library_search_frame.h"
 #include "tolvan/library_search/ui/spec_list_views.h"
 #include "tolvan/shell/tests/road_fixture.h"
+#include "tolvan/spectrum_dialogs/ui/structure_and_permission_dialogs.h"
+#include "tolvan/testing/first_records.h"
 
 namespace tolvan {
 
@@ -106,6 +112,78 @@ TEST_F(StructureSimilarityRoad, TheQuerysOwnStructureLeadsTheHomologuesThatScore
                    [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   EXPECT_EQ(tied, closestFirst);
   EXPECT_EQ(tied.front(), caffeine);
+  EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
+}
+
+// With the "Automatic" option on, what an import brings is searched as it can be: structures
+// from an SD file (File → Open) and from a MOL file ("/MOL=") by the structure similarity
+// search, each finding its own record first, and the peaks of an MSP file by the library
+// search. No structure is told that it has no peaks to search.
+TEST_F(StructureLibraryRoad, ImportedStructuresAreSearchedByTheirStructureAndSpectraByTheirPeaks) {
+  platform::Profile(Ini()).WriteString("Search Options", "Automatic", "1");
+  const auto sdf = testing_support::MassbankFile("ei.sdf");
+  const RecordsHead records = FirstSdRecords(*sdf, 3);
+  ASSERT_EQ(records.names.size(), 3u);
+  const fs::path sd = dir_ / "three.sdf";
+  testing_support::WriteTextFile(sd, records.text);
+  std::string molName;
+  const fs::path mol = dir_ / "first.mol";
+  testing_support::WriteTextFile(mol, FirstSdMolBlock(*sdf, &molName));
+
+  RunningTolvan tolvan(program_, instances_, messages_);
+  ASSERT_TRUE(tolvan.app.InitInstance(std::vector<std::string>{}));
+  SearchContext& context = *tolvan.app.GetSearchContext();
+  const LibrarySearchDocument& document = *tolvan.automation.LibrarySearchDocumentNow();
+  struct Case {
+    const char* label;
+    std::function<int()> import;  // the spectra added
+    int added;
+    int searchType;
+    std::string lastQuery;  // the last query's name: the window shows its hits
+    std::string bestHit;    // the name of its first hit
+  };
+  const std::vector<Case> cases = {
+      {"an SD file opened",
+       [&] {
+         ImportAllWhenAsked();
+         return tolvan.automation.ImportSpectrumFile(sd.string());
+       },
+       3, kSearchStructureSimilarity, records.names[2], records.names[2]},
+      {"a MOL file handed over",
+       [&] {
+         WhenModal([](QWidget* modal) {
+           auto* dialog = dynamic_cast<CDlgClipboardStruct*>(modal);
+           ASSERT_NE(dialog, nullptr) << "the Structure dialog";
+           dialog->accept();
+         });
+         tolvan.app.LoadStructureFile(mol.string());
+         return 1;
+       },
+       1, kSearchStructureSimilarity, molName, molName},
+      {"an MSP file opened",
+       [&] {
+         ImportAllWhenAsked();
+         return tolvan.automation.ImportSpectrumFile(unknown_.string());
+       },
+       1, kSearchLibrarySpectrum, "Unknown 1", firstName_},
+  };
+  int searched = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const int listed = tolvan.app.GetSpecList()->size();
+    ASSERT_EQ(c.import(), c.added);
+    ASSERT_EQ(tolvan.app.GetSpecList()->size(), listed + c.added);
+    searched += c.added;
+    EXPECT_EQ(tolvan.Search()->HistoryBox()->count(), searched) << "every new entry was searched";
+    const CHitsCB& hits = document.hitList;
+    EXPECT_EQ(hits.searchType, c.searchType);
+    ASSERT_GT(hits.rows, 0);
+    EXPECT_EQ(hits.query->Name, c.lastQuery);
+    SpectrumRef best;
+    ASSERT_TRUE(ReadSpectrum(context, hits.GetHitLocator(0), best));
+    EXPECT_EQ(best->Name, c.bestHit);
+    EXPECT_EQ(tolvan.Search()->HitNames()->RowCount(), hits.rows) << "the hits are shown";
+  }
   EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().text;
 }
 

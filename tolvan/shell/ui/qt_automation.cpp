@@ -6,30 +6,31 @@
 
 #include "platform/codepage.h"
 #include "platform/program_start.h"
-#include "tolvan/compare/compare_document.h"
-#include "tolvan/engine_client/library_access.h"
-#include "tolvan/engine_client/spectrum_transfer.h"
-#include "tolvan/librarian/ui/qt_librarian_ui.h"
-#include "tolvan/engine_client/search_context.h"
-#include "tolvan/engine_client/structure_services.h"
-#include "tolvan/librarian/spec_list_model.h"
-#include "tolvan/search_windows/context_hit_services.h"
-#include "tolvan/library_search/library_search_document.h"
-#include "tolvan/library_search/library_search_driver.h"
 #include "tolvan/automation/automation_files.h"
-#include "tolvan/views/ui/qt_file_choices.h"
 #include "tolvan/base/command_line.h"
 #include "tolvan/base/main_frame_messages.h"
-#include "tolvan/base/search_type.h"
 #include "tolvan/base/message_sink.h"
+#include "tolvan/base/search_type.h"
+#include "tolvan/compare/compare_document.h"
+#include "tolvan/engine_client/engine_status_procs.h"
+#include "tolvan/engine_client/library_access.h"
+#include "tolvan/engine_client/search_context.h"
+#include "tolvan/engine_client/spectrum_transfer.h"
+#include "tolvan/engine_client/structure_services.h"
+#include "tolvan/librarian/spec_list_model.h"
 #include "tolvan/librarian/ui/librarian_frame.h"
+#include "tolvan/librarian/ui/qt_librarian_ui.h"
+#include "tolvan/library_search/library_search_document.h"
+#include "tolvan/library_search/library_search_driver.h"
+#include "tolvan/search_windows/context_hit_services.h"
+#include "tolvan/shell/tolvan_app.h"
 #include "tolvan/shell/ui/application_commands.h"
 #include "tolvan/shell/ui/document_template.h"
 #include "tolvan/shell/ui/librarian_sheet.h"
+#include "tolvan/shell/ui/library_search_sheet.h"
 #include "tolvan/shell/ui/main_frame.h"
 #include "tolvan/shell/ui/qt_tolvan_shell.h"
-#include "tolvan/shell/ui/library_search_sheet.h"
-#include "tolvan/shell/tolvan_app.h"
+#include "tolvan/views/ui/qt_file_choices.h"
 
 namespace tolvan {
 
@@ -54,18 +55,25 @@ void QtAutomationHost::SwitchToCaller(uint32_t callerWindow) { SwitchToCallerWin
 SpectrumImportUi& QtAutomationHost::ImportUi() { return importUi ? *importUi : AutomationHost::ImportUi(); }
 
 QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(log) {
-  app_.Services().runAutomation = [this] { RunAutoImport(); };
+  // A later start's request may come while an engine command runs (its status procedure lets
+  // the event loop turn), where every engine call of the request would be refused: it is
+  // served once the command is over.
+  app_.Services().runAutomation = [this] { WhenEngineFree([this] { RunAutoImport(); }); };
   app_.Services().updateStructureIndexes = [this] {
     if (SearchContext* context = app_.GetSearchContext()) UpdateStructureIndexes(*context);
   };
   app_.Services().loadMolFile = [this](const std::string& path) {
-    if (TolvanAutomation* automation = Automation()) {
-      automation->startFlags = app_.StartFlags();
-      automation->LoadMolFile(path);
-    }
+    WhenEngineFree([this, path] {
+      if (TolvanAutomation* automation = Automation()) {
+        automation->startFlags = app_.StartFlags();
+        automation->LoadMolFile(path);
+      }
+    });
   };
   app_.Services().runMolecularWeightRequest = [this](int32_t molecularWeight) {
-    if (TolvanAutomation* automation = Automation()) automation->RunMwRequest(molecularWeight);
+    WhenEngineFree([this, molecularWeight] {
+      if (TolvanAutomation* automation = Automation()) automation->RunMwRequest(molecularWeight);
+    });
   };
   app_.Services().answerUnstartedRequest = [this](const std::filesystem::path& folder, const CommandLine& line,
                                                   const std::string& why) {
@@ -76,9 +84,9 @@ QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(
   };
   // After each activation of the program, idle processing looks for a request once.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive || !automation_) return;
-    automation_->activated = true;
-    QTimer::singleShot(0, this, [this] { RunAutoImport(); });
+    if (state != Qt::ApplicationActive) return;
+    activated_ = true;
+    QTimer::singleShot(0, this, [this] { RunActivationCheck(); });
   });
 }
 
@@ -99,9 +107,35 @@ TolvanAutomation* QtAutomation::Automation() {
       libSearch_->OnNewDocument(false);
     }
     automation_ = std::make_unique<TolvanAutomation>(*context, *specList, *libSearch_, app_.Settings().importSpectra, host_, log_);
-    if (!automation) host_.importUi = std::make_unique<QtSpectrumImportUi>(*context, nullptr);
+    // The user's imports ask through the dialogs; an automation request's import asks nobody,
+    // whatever start made this.
+    host_.importUi = std::make_unique<QtSpectrumImportUi>(*context, nullptr);
   }
   return automation_.get();
+}
+
+void QtAutomation::WhenEngineFree(std::function<void()> run) {
+  if (!InsideEngineStatusProcedure()) {
+    run();
+    return;
+  }
+  QTimer::singleShot(kEngineBusyRetryMs, this,
+                     [this, run = std::move(run)]() mutable { WhenEngineFree(std::move(run)); });
+}
+
+void QtAutomation::RunActivationCheck() {
+  if (!activated_) return;
+  // The start reads the saved lists and brings the libraries up to date first (the window
+  // manager activates the window while it does), and no request runs inside an engine command.
+  if (!app_.Started() || InsideEngineStatusProcedure()) {
+    QTimer::singleShot(kEngineBusyRetryMs, this, [this] { RunActivationCheck(); });
+    return;
+  }
+  TolvanAutomation* automation = Automation();
+  if (automation == nullptr) return;
+  activated_ = false;
+  automation->activated = true;
+  RunAutoImport();
 }
 
 LibrarySearchDocument* QtAutomation::LibrarySearchDocumentNow() {

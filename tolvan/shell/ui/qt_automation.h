@@ -76,7 +76,15 @@ class QtAutomation : public QObject {
   std::function<void(std::vector<int32_t>& inUse)> collectSpectraInUse;
 
  private:
+  // How long a request waits for the engine command under way, between looks.
+  static constexpr int kEngineBusyRetryMs = 200;
+
   TolvanAutomation* Automation();
+  // `run` now, or once the engine command under way (whose status procedure turns the event
+  // loop) is over.
+  void WhenEngineFree(std::function<void()> run);
+  // The look for a request after an activation, once the start is over and the engine free.
+  void RunActivationCheck();
   void RunAutoImport();
   void DropUnusedMemorySpectra();
 
@@ -86,6 +94,7 @@ class QtAutomation : public QObject {
   std::unique_ptr<ContextHitServices> services_;
   std::unique_ptr<LibrarySearchDocument> libSearch_;
   std::unique_ptr<TolvanAutomation> automation_;
+  bool activated_ = false;  // an activation whose look for a request is still to come
 };
 
 // The "Librarian" window opens files into the Spec List and searches through the automation.

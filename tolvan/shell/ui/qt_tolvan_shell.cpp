@@ -226,6 +226,7 @@ void QtTolvanShell::CreateDocumentTemplates() {
   // What the documents need of the program, now that the working folder is settled.
   DocumentEnvironment& documents = CTolvanDocument::Environment();
   documents.workFolder = app_.WorkingFolder();
+  documents.handOverFolder = [](std::string* why) { return platform::UserRuntimeFolder(why); };
   documents.readSendToList = ReadSendToListWithCorvash;
   documents.engine = &EngineStructureFiles();
   documents.anyLibrariesForSearchType = [this](int searchType) {

@@ -246,6 +246,51 @@ TEST(StartUp, TheIsotopeCalculatorAloneShowsOnlyItselfAndTakesTheProgramWithIt) 
   QApplication::setQuitOnLastWindowClosed(true);
 }
 
+// Tolvan's Tools > Isotope Calculator starts the program for the calculator alone on the
+// compound's formula, without its spectrum: with MS and Fit ticked and Recalculate pressed the
+// plot says that Brenzik holds no spectrum and how to give it one, and fits nothing. Once the
+// compound is handed over (Tolvan's Brenzik command), the calculator shows and fits its
+// spectrum and the note is gone.
+TEST(StartUp, TheIsotopeCalculatorFromTolvanSaysWhyItShowsNoSpectrumUntilOneIsHandedOver) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  formats::OwnedEngineRecord caffeine;
+  std::string name;
+  ASSERT_TRUE(ReadRecord(
+      msp, [](auto& item) { return item.name == "CAFFEINE"; }, caffeine, name));
+  QApplication::setQuitOnLastWindowClosed(false);
+  {
+    Program p(false, {}, UserStartRequestOf({"/IsotopeCalculator:C8H10N4O2"}));
+    IsotopeCalculator& iso = p.calculator().isotopeCalculator();
+    ASSERT_TRUE(iso.HasWindow());
+    IsotopeCalculatorWindow* win = iso.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    QTest::mouseClick(win->findChild<QCheckBox*>("ms"), Qt::LeftButton);
+    QTest::qWait(50);
+    auto* fit = win->findChild<QCheckBox*>("fit");
+    ASSERT_TRUE(fit->isEnabled()) << "a pattern with MS on can be fitted";
+    QTest::mouseClick(fit, Qt::LeftButton);
+    QTest::mouseClick(win->findChild<QPushButton*>("recalculate"), Qt::LeftButton);
+    win->plotWidget()->repaint();
+    QTest::qWait(20);
+    EXPECT_TRUE(iso.plot.ms && iso.plot.fit);
+    EXPECT_EQ(
+        win->noSpectrumText(),
+        "No mass spectrum to show: Brenzik has none open. Open one, or send the compound to Brenzik from Tolvan.");
+    EXPECT_FALSE(iso.plot.displayFlags & kDrewMs);
+    EXPECT_TRUE(win->statusText().startsWith("MW: Nominal = 194")) << win->statusText().toStdString();
+
+    p.objects->ClientConnected(1);
+    ASSERT_TRUE(p.HandOver(caffeine.record, name));
+    win->plotWidget()->repaint();
+    QTest::qWait(20);
+    EXPECT_EQ(win->noSpectrumText(), "");
+    EXPECT_TRUE(iso.plot.displayFlags & kDrewMs) << "the spectrum handed over lies under the pattern";
+    EXPECT_TRUE(win->statusText().startsWith("Base peak fit -- discrepancy = ")) << win->statusText().toStdString();
+    p.objects->ClientGone(1);
+  }
+  QApplication::setQuitOnLastWindowClosed(true);
+}
+
 // Tolvan hands over a tandem spectrum of a sodium adduct: the caption names the ion, the
 // parent ion is the precursor, the Formula Calculator calculates for the ion with the
 // adduct, the compound gets its default file name; the next electron-ionisation compound is
@@ -736,7 +781,8 @@ struct StepFiles {
 // restores (peaks clicked go to the Formula Calculator), driven by steps as the user and the
 // client take them: "open NAME.msp" or "open NAME.sdf" (the EI files) and "open tandem DB#"
 // as File > Open opens them, "hand over NAME" (ei.sdf) and "hand over tandem DB#" as Tolvan
-// hands them over, "paste 11 peaks", "click MZ" on a peak of the spectrum, "type MASS",
+// hands them over ("hand over tandem hit DB#" as it hands a hit, read without its string
+// list), "paste 11 peaks", "click MZ" on a peak of the spectrum, "type MASS",
 // "tolerance VALUE", "formula TEXT" typed into the pane, "press Mass", "recalculate" (the
 // list heading's first cell) and "high resolution".
 struct CalculatorProgram : Program {
@@ -760,8 +806,11 @@ struct CalculatorProgram : Program {
                                         : brenzik_test::WriteMspRecordNamed(files.eiMsp, name, file));
       ASSERT_TRUE(frame->OpenDocumentFile(file));
     } else if (step.starts_with("hand over ")) {
-      const bool tandem = step.starts_with("hand over tandem ");
-      const std::string key = step.substr(tandem ? 17 : 10);
+      // A hit comes as the engine reads it for a hit list: its fixed fields without the
+      // string list of synonyms and tagged fields.
+      const bool hit = step.starts_with("hand over tandem hit ");
+      const bool tandem = hit || step.starts_with("hand over tandem ");
+      const std::string key = step.substr(hit ? 21 : tandem ? 17 : 10);
       formats::OwnedEngineRecord owned;
       std::string read;
       if (tandem) {
@@ -770,6 +819,10 @@ struct CalculatorProgram : Program {
       } else {
         ASSERT_TRUE(ReadRecord(
             files.eiSdf, [&key](auto& item) { return item.name == key; }, owned, read));
+      }
+      if (hit) {
+        owned.record.stringList = nullptr;
+        owned.record.stringListSize = owned.record.stringListCount = 0;
       }
       ASSERT_TRUE(HandOver(owned.record, read));
     } else if (step == "paste 11 peaks") {
@@ -874,6 +927,42 @@ TEST(FormulaCalculator, TheLossBelongsToTheCompoundOnShowAndTakesMassesOfOneKind
       if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_EQ(OnShow(p.calculator()), c.shown);
+  }
+}
+
+// A tandem library hit reaches the Formula Calculator as its record opened from the file
+// does, though a hit list reads it without its tagged fields: the precursor m/z and the ion
+// mode of its fixed fields make the parent ion, so a fragment gets the ion's formula and the
+// loss is counted from the precursor: the deprotonated ion loses CH2O2, not the CH3O2 that
+// the neutral molecule's formula would leave.
+TEST(FormulaCalculator, ATandemHitFindsTheFormulasItsRecordFinds) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const auto tandem = UnpackedTandemFile();
+  if (!tandem) SKIP_OR_FAIL_WITHOUT_DATA("msms.msp.gz");
+  const StepFiles files{msp, sdf, tandem};
+  // Ibuprofen without an ion type ("Ion_mode: N"), its fragment C12H15- at m/z 159.1179.
+  const std::string db = "MSBNK-ACES_SU-AS000248";
+  CalculatorProgram hit(files), opened(files);
+  hit.Run("hand over tandem hit " + db);
+  opened.Run("open tandem " + db);
+  ASSERT_FALSE(opened.doc().tolerance.lowResolution);
+  const struct {
+    const char* step;
+    CalculatorOnShow shown;  // of the formulas the first
+  } steps[] = {
+      {"click 159.1179", {"Mass", "159.1179", "= 205.1235", "Loss Mass", "= 46.0056", {"C12H15"}, ""}},
+      {"press Mass", {"Loss Mass", "46.0056", "= 205.1235", "Mass", "= 159.1179", {"CH2O2"}, ""}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    hit.Run(s.step);
+    opened.Run(s.step);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(PaneFields(hit.calculator()), PaneFields(opened.calculator()));
+    CalculatorOnShow shown = OnShow(hit.calculator());
+    if (!shown.formulas.empty()) shown.formulas.resize(1);
+    EXPECT_EQ(shown, s.shown);
   }
 }
 
