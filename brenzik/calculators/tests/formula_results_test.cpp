@@ -139,7 +139,9 @@ TEST(FormulaResults, ACutListSaysSoAndHowToNarrowTheSearch) {
     std::string printed;
     for (const std::string& text : printer.Texts()) printed += text + " ";
     EXPECT_EQ(printed.find("Too Many Formulas") != std::string::npos, list.Partial()) << printed.substr(0, 400);
-    if (list.Partial()) EXPECT_NE(printed.find(c.notice.substr(c.notice.rfind("Narrow"))), std::string::npos);
+    if (list.Partial()) {
+      EXPECT_NE(printed.find(c.notice.substr(c.notice.rfind("Narrow"))), std::string::npos);
+    }
   }
 }
 
