@@ -26,4 +26,8 @@ extern const char* const kDatabaseSchema;
 // The path of the database file of a folder.
 std::string DatabasePath(const std::string& folder);
 
+// A reference text as the dump writes it: every "<b>", "</b>", "<i>", "</i>", "<sup>",
+// "</sup>", "<sub>" and "</sub>" removed, each tag everywhere before the next.
+std::string WithoutMarkup(std::string text);
+
 }  // namespace kolbet

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,49 @@ std::string TagOf(const std::string& line) {
   return line.substr(4, close - 4);
 }
 
+// What the error names of a line that begins like an item line but is none: the line quoted,
+// its bytes outside printable ASCII written as \xNN, at most 60 of them.
+std::string DamagedItemLine(const std::string& line) {
+  std::string quoted;
+  for (size_t k = 0; k < line.size() && k < 60; ++k) {
+    const auto byte = static_cast<unsigned char>(line[k]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      quoted += line[k];
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      quoted += hex;
+    }
+  }
+  if (line.size() > 60) quoted += "...";
+  return "\"" + quoted + "\" is no item line \">  <TAG>\" and no line of a structure";
+}
+
+// Whether the text the dump writes for a reference item (WithoutMarkup) reads back as
+// itself; else `why` says what would change.
+bool ReadsBackWithoutMarkup(const std::string& value, std::string& why) {
+  const std::string written = WithoutMarkup(value);
+  if (WithoutMarkup(written) != written) {
+    why = "without it, markup is left (as in \"<<b>b>\")";
+    return false;
+  }
+  if (written.empty()) return true;  // an empty value reads back empty
+  for (size_t start = 0; start <= written.size();) {
+    size_t end = written.find('\n', start);
+    if (end == std::string::npos) end = written.size();
+    if (end == start) {
+      why = "a line of it is markup alone, and an empty line would end the item";
+      return false;
+    }
+    if (written[end - 1] == '\r') {
+      why = "a line of it would end in CR, which is read as the line's end";
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::string& error) {
   for (int f = 1; f < 20; ++f)
     if (tag == kFieldTags[f]) {
@@ -54,7 +98,8 @@ bool SetItem(Entry& e, const std::string& tag, const std::string& value, std::st
   } else if (tag == "KESPNO") {
     long number = 0;
     const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (ec != std::errc() || p != value.data() + value.size() || number < 0) {
+    // The dump writes a library number as a 32-bit "%d": a larger one would come back changed.
+    if (ec != std::errc() || p != value.data() + value.size() || number < 0 || number > INT32_MAX) {
       error = "the KESPNO item \"" + value + "\" is no library number";
       return false;
     }
@@ -81,25 +126,37 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
   std::istringstream in(*text);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
+    // The dump is a text file whose lines end in LF or CR LF. Every CR before the LF belongs
+    // to the line end (a file converted to CR LF twice has two): a text or a structure line
+    // ending in CR would be dumped with a plain LF and read back without it.
+    while (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }
   Entry e;
   bool inItems = false;
+  std::vector<size_t> unnamed;  // the entries without an identifier item
+  // In the text before an entry's first item: whether the structure's "M  END" line was met,
+  // and the first line that begins like an item line but is none.
+  bool structureEnded = false;
+  size_t damagedItemLine = 0;
   const auto fail = [&](size_t i, const std::string& why) {
     error = path + " line " + std::to_string(i + 1) + ": " + why;
     return false;
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
+    if (e.line == 0) e.line = static_cast<int>(i) + 1;
     if (l == "$$$$") {
+      if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
       if (!inItems) return fail(i, "an entry without items");
       if (e.fields[1].empty() && e.fields[3].empty() && e.identifier.empty()) return fail(i, "an entry without NAME, KOVATS INDEX or identifier");
-      if (e.identifier.empty()) e.identifier = "N" + std::to_string(entries.size() + 1);
+      if (e.identifier.empty()) unnamed.push_back(entries.size());
       if (e.identifier.size() > kMaxIdentifier) return fail(i, "the identifier " + e.identifier + " is longer than 12 characters");
       entries.push_back(std::move(e));
       e = Entry{};
       inItems = false;
+      structureEnded = false;
+      damagedItemLine = 0;
       continue;
     }
     const std::string tag = TagOf(l);
@@ -108,12 +165,25 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
         if (l.empty()) continue;
         return fail(i, "text outside an item");
       }
-      if (e.molBlock.empty()) e.line = static_cast<int>(i) + 1;
       if (l.find('\0') != std::string::npos) return fail(i, "the structure holds a NUL byte");
+      // A line beginning with ">" is an item line to the reader of SD text; one this reader
+      // cannot take (bytes before the "<", no closing ">") would otherwise be kept with the
+      // structure, and its item lost without a word. The dump writes a structure up to its
+      // "M  END" line, so any text between that line and the items would be lost as well;
+      // before it, the structure's free-text header lines may begin with ">".
+      if (structureEnded && !l.empty())
+        return fail(i, l.front() == '>' ? DamagedItemLine(l) : "text between the structure's \"M  END\" and its items");
+      if (!l.empty() && l.front() == '>' && damagedItemLine == 0) damagedItemLine = i + 1;
+      if (structureEnded) continue;  // blank lines before the items
+      if (l.rfind("M  END", 0) == 0) {
+        structureEnded = true;
+        damagedItemLine = 0;
+      }
       e.molBlock += l;
       e.molBlock += '\n';
       continue;
     }
+    if (!inItems && damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
     inItems = true;
     std::string value;
     size_t j = i + 1;
@@ -129,10 +199,22 @@ bool ReadDump(const std::string& path, std::vector<Entry>& entries, std::string&
       if (c == '\0') return fail(i, "the item <" + tag + "> holds a NUL byte");
     }
     std::string why;
+    if ((tag == "AUTHORS" || tag == "TITLE" || tag == "REFERENCE") && !ReadsBackWithoutMarkup(value, why))
+      return fail(
+          i, "the item <" + tag + "> would not read back from the dump, which writes it without its markup: " + why);
     if (!SetItem(e, tag, value, why)) return fail(i, why);
     i = j;
   }
+  if (damagedItemLine != 0) return fail(damagedItemLine - 1, DamagedItemLine(lines[damagedItemLine - 1]));
   if (inItems || !e.molBlock.empty()) return fail(lines.size() - 1, "the dump ends inside an entry (no \"$$$$\")");
+  // An entry without CASNO or KESPNO is "N" and its place in the dump, with as many digits as
+  // the last place has: the dump lists identifiers in text order, which is then the order of
+  // the places, so that the dump imported again numbers its entries in the same order.
+  const size_t digits = std::to_string(entries.size()).size();
+  for (size_t at : unnamed) {
+    const std::string place = std::to_string(at + 1);
+    entries[at].identifier = "N" + std::string(digits - place.size(), '0') + place;
+  }
   return true;
 }
 
@@ -206,6 +288,7 @@ bool WriteDatabase(const std::string& file, const std::vector<Entry>& entries,
     std::map<std::string, std::string> referenceKeys;
     std::string previous;
     int64_t seq = 0;
+    bool stored = false;  // the structure of the identifier `previous` is written
     for (const Entry& e : entries) {
       if (!ok) break;
       std::string text = e.hasAuthors ? e.authors : std::string();
@@ -216,11 +299,15 @@ bool WriteDatabase(const std::string& file, const std::vector<Entry>& entries,
       if (e.identifier != previous) {
         seq = 0;
         ++result.identifiers;
-        if (!e.molBlock.empty()) {
-          ok = ok && structure.Run(e.identifier, e.molBlock);
-          ++result.structures;
-        }
+        stored = false;
         previous = e.identifier;
+      }
+      // The compound's structure from the first of its records that gives one (ImportDump
+      // saw that the others give the same).
+      if (!stored && !e.molBlock.empty()) {
+        ok = ok && structure.Run(e.identifier, e.molBlock);
+        ++result.structures;
+        stored = true;
       }
       std::string recordText = e.identifier;
       for (int f = 1; f < 20; ++f) recordText += "\t" + e.fields[f];
@@ -264,8 +351,10 @@ ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, 
   std::map<std::string, int64_t> spectra;
   if (!ReadDump(dumpPath, entries, result.error)) return result;
   if (!spectraPath.empty() && !ReadSpectra(spectraPath, spectra, result.error)) return result;
-  // Records of one identifier must be adjacent, as the dump writes them.
+  // Records of one identifier must be adjacent, as the dump writes them, and give one
+  // structure: the database holds one per identifier, so another would be lost.
   std::map<std::string, size_t> lastEntry;
+  const std::string* structure = nullptr;  // the current identifier's, once a record gave one
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto [at, added] = lastEntry.emplace(entries[i].identifier, i);
     if (!added && at->second + 1 != i) {
@@ -273,6 +362,14 @@ ImportResult ImportDump(const std::string& dumpPath, const std::string& folder, 
                      entries[i].identifier + " are not together";
       return result;
     }
+    if (added) structure = nullptr;
+    const std::string& block = entries[i].molBlock;
+    if (!block.empty() && structure != nullptr && block != *structure) {
+      result.error = dumpPath + " line " + std::to_string(entries[i].line) + ": the structure differs from the one " +
+                     "an earlier record of " + entries[i].identifier + " gives";
+      return result;
+    }
+    if (!block.empty()) structure = &block;
     at->second = i;
   }
   const std::string target = DatabasePath(folder);

@@ -29,6 +29,14 @@ std::string DatabasePath(const std::string& folder) {
   return path + kDatabaseFile;
 }
 
+std::string WithoutMarkup(std::string text) {
+  for (const char* tag : {"<b>", "</b>", "<i>", "</i>", "<sup>", "</sup>", "<sub>", "</sub>"}) {
+    const size_t n = std::strlen(tag);
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) text.erase(at, n);
+  }
+  return text;
+}
+
 namespace {
 
 enum Field { kName = 1, kFormula = 2, kIndex = 3, kColumnClass = 5, kDataType = 12, kReferenceKey = 20 };
@@ -188,14 +196,6 @@ bool StoredMolBlock(const char* identifier, std::string& block, bool& complete) 
   }
   block = std::string(text);
   return true;
-}
-
-std::string WithoutMarkup(std::string text) {
-  for (const char* tag : {"<b>", "</b>", "<i>", "</i>", "<sup>", "</sup>", "<sub>", "</sub>"}) {
-    const size_t n = std::strlen(tag);
-    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) text.erase(at, n);
-  }
-  return text;
 }
 
 void AppendItem(std::string& out, const char* tag, std::string_view value) {

@@ -113,10 +113,18 @@ void FormulaResultList::TakeSearch(const Search& search) {
 
 void FormulaResultList::BuildNotice(std::string_view formulaText, std::string_view massText) {
   notice_.clear();
-  if (Count() > 0) return;
   std::string why = engine_.message;
   while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
   while (!why.empty() && why.front() == ' ') why.erase(0, 1);
+  if (Partial()) {
+    // The enumeration stopped at its buffer: the formula sought may lie beyond the cut.
+    notice_ = why + ": only the first " + std::to_string(Count()) + " formulas found are listed. " +
+              (request_.formulaOrElemLst == 1
+                   ? "Narrow the search: fewer elements, counts for them (as C20-40 N0-4), or a smaller tolerance."
+                   : "Narrow the search with a smaller tolerance.");
+    return;
+  }
+  if (Count() > 0) return;
   if (!why.empty()) {
     notice_ = why;
     return;
@@ -465,9 +473,10 @@ void PrintFormulaCalculation(canvas::Canvas& c, const canvas::Rect& page, const 
   c.SetBrush({canvas::kWhite});
   c.SetPen({canvas::kBlack, 1});
   c.SetTextColor(canvas::kBlack);
-  // Title, wrapped at words and centred.
+  // Title, wrapped at words and centred; under it the notice of a cut list, which the table
+  // alone would not tell (its heading counts only the formulas listed).
   std::vector<std::string> lines;
-  {
+  const auto wrap = [&](std::string_view text) {
     std::string line, word;
     auto flush = [&](const std::string& w) {
       const std::string tried = line.empty() ? w : line + " " + w;
@@ -478,7 +487,7 @@ void PrintFormulaCalculation(canvas::Canvas& c, const canvas::Rect& page, const 
         line = tried;
       }
     };
-    for (char ch : title) {
+    for (char ch : text) {
       if (ch == ' ') {
         if (!word.empty()) flush(word);
         word.clear();
@@ -488,7 +497,9 @@ void PrintFormulaCalculation(canvas::Canvas& c, const canvas::Rect& page, const 
     }
     if (!word.empty()) flush(word);
     if (!line.empty()) lines.push_back(line);
-  }
+  };
+  wrap(title);
+  if (list.Partial()) wrap(list.notice());
   int y = 0;
   for (const std::string& line : lines) {
     c.DrawText(page.left + PW / 2, page.top + y, line, canvas::HAlign::kCenter, canvas::VAlign::kTop);

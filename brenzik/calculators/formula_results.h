@@ -63,8 +63,11 @@ class FormulaResultList {
   void TakeSearch(const Search& search);
 
   int Count() const { return engine_.formulaCount; }
-  // Why the last calculation listed nothing, for the user; empty when it listed formulas or
-  // was not asked for any.
+  // The last calculation stopped at the engine's candidate limit: the list holds only the
+  // formulas found up to there.
+  bool Partial() const { return Count() > 0 && engine_.partialList != 0; }
+  // For the user: why the last calculation listed nothing, or that its list is cut and how to
+  // narrow the search; empty when it listed every formula or was not asked for any.
   const std::string& notice() const { return notice_; }
   int ElementColumns() const { return Count() > 0 ? engine_.elementCount : 0; }
   const std::string& HeadingText() const { return heading_; }
@@ -122,7 +125,7 @@ int DrawAlignedNumber(canvas::Canvas& c, std::string_view text, char align, int 
 
 // The printout title: "m = M Formula Calculation for F (Parent = P)".
 std::string FormulaPrintTitle(std::string_view massText, std::string_view formulaText, std::string_view parentLabel);
-// Prints title and table into `page`.
+// Prints title and table into `page`; a cut list's notice goes under the title.
 void PrintFormulaCalculation(canvas::Canvas& c, const canvas::Rect& page, const std::string& title,
                              FormulaResultList& list);
 

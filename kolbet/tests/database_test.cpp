@@ -430,13 +430,46 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
       {"a library number that is none", ">  <NAME>\nA\n\n>  <KESPNO>\n12x\n\n$$$$\n", "KESPNO"},
       {"records of one compound apart",
        ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n>  <NAME>\nB\n\n>  <CASNO>\n2\n\n$$$$\n>  <NAME>\nC\n\n>  <CASNO>\n1\n\n$$$$\n",
-       "not together"},
+       "bad.sdf line 15: the records of C1 are not together"},
+      // The database keeps one structure per compound.
+      {"two structures for one compound",
+       std::string(kMolBlock) + ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n" +
+           std::string(kMolBlock).replace(0, 7, "methanol") + ">  <NAME>\nB\n\n>  <CASNO>\n1\n\n$$$$\n",
+       "bad.sdf line 18: the structure differs from the one an earlier record of C1 gives"},
       {"a tab inside a value", ">  <NAME>\nA\tB\n\n$$$$\n", "tab"},
       // Stored cut at the NUL, the entry's own dump would no longer import.
       {"a NUL byte inside a value", ">  <NAME>\nA\0B\n\n>  <CASNO>\n1\n\n$$$$\n"s, "NUL byte"},
       {"a name that is a NUL byte alone", ">  <NAME>\n\0\n\n$$$$\n"s, "NUL byte"},
       {"a NUL byte in the structure", "x\0\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n>  <NAME>\nA\n\n$$$$\n"s,
        "NUL byte"},
+      // A damaged item line is no part of the structure before it: its item would be lost.
+      {"a damaged item line after the structure",
+       std::string(kMolBlock) + ">  \xCF\xCF<CASNO>\n64175\n\n>  <NAME>\nA\n\n$$$$\n",
+       "bad.sdf line 11: \">  \\xCF\\xCF<CASNO>\" is no item line \">  <TAG>\" and no line of a structure"},
+      {"a damaged item line opening an entry without a structure",
+       ">  <NAME>\nA\n\n$$$$\n>  \xCF\xCF<CASNO>\r\n64175\r\n\r\n>  <NAME>\r\nB\r\n\r\n$$$$\r\n",
+       "bad.sdf line 5: \">  \\xCF\\xCF<CASNO>\" is no item line"},
+      {"a damaged item line in an entry that ends there", "x\n>  <CASNO\n64175\n\n$$$$\n",
+       "bad.sdf line 2: \">  <CASNO\" is no item line"},
+      {"text after the structure's end", std::string(kMolBlock) + "junk\n>  <NAME>\nA\n\n$$$$\n",
+       "bad.sdf line 11: text between the structure's \"M  END\" and its items"},
+      // The dump writes references without their markup: what it would write must read back.
+      {"a reference line that is markup alone", ">  <NAME>\nA\n\n>  <AUTHORS>\nSmith, J.\n<b></b>\nRoe, B.\n\n$$$$\n",
+       "bad.sdf line 4: the item <AUTHORS> would not read back from the dump, which writes it without its markup: a "
+       "line of it is markup alone"},
+      {"markup before a CR at a line's end", ">  <NAME>\nA\n\n>  <TITLE>\nRetention\r<i>\n\n$$$$\n",
+       "bad.sdf line 4: the item <TITLE> would not read back from the dump, which writes it without its markup: a "
+       "line of it would end in CR"},
+      {"markup that leaves markup", ">  <NAME>\nA\n\n>  <REFERENCE>\nJ. <<b>b>Sep.</b> Sci.\n\n$$$$\n",
+       "bad.sdf line 4: the item <REFERENCE> would not read back from the dump, which writes it without its markup: "
+       "without it, markup is left"},
+      {"a damaged item line after an item", ">  <NAME>\nA\n\n>  \xCF\xCF<CASNO>\n1\n\n$$$$\n",
+       "bad.sdf line 4: text outside an item"},
+      // Taken, this structure line would come back as the entry's end: its dump was refused.
+      {"a structure line \"$$$$\" ending in CR", "x\n$$$$\r\r\n>  <NAME>\nA\n\n$$$$\n",
+       "bad.sdf line 2: an entry without items"},
+      {"a library number the dump cannot write", ">  <NAME>\nA\n\n>  <KESPNO>\n2147483648\n\n$$$$\n",
+       "the KESPNO item \"2147483648\" is no library number"},
   };
   for (const Case& c : cases) {
     testing_support::WriteTextFile(dir / "bad.sdf", c.text);
@@ -449,6 +482,76 @@ TEST(DumpImport, BadDumpsGiveAClearErrorAndKeepTheDatabase) {
   for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"bad.sdf", "good.sdf", "ri.sqlite"})) << "no temporary file is left";
+}
+
+// Imports `dump` into `folder` and dumps the database with its structures into `out`; the
+// import's error, else empty.
+std::string ImportAndDump(const fs::path& dump, const fs::path& folder, const fs::path& out) {
+  const kolbet::ImportResult r = kolbet::ImportDump(dump.string(), folder.string());
+  if (!r.error.empty()) return r.error;
+  if (kolbet::OpenDatabase(folder.c_str(), true) != 0) return "not opened";
+  const int32_t written = kolbet::DumpDatabase(out.c_str());
+  kolbet::CloseDatabase();
+  return written == r.records ? "" : "dumped " + std::to_string(written) + " of " + std::to_string(r.records);
+}
+
+// A dump with CRs before its line ends imports as the same dump without them, and dump,
+// import and dump again writes the same text; a CR inside a line is kept.
+TEST(DumpImport, DumpImportAndDumpAgainWriteTheSameText) {
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  const std::string real = ReadFile(sdf);
+  const std::string molBlock = real.substr(0, real.find("M  END\n") + 7);  // ei.sdf's first structure
+  const auto doubleCrLf = [](std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3))
+      text.replace(at, 1, "\r\r\n");
+    return text;
+  };
+  const std::string entries = molBlock +
+                              ">  <NAME>\n1-NITROPYRENE\n\n>  <FORMULA>\nC16H9NO2\n\n>  <CASNO>\n5522430\n\n"
+                              ">  <KOVATS INDEX>\n2580\n\n>  <AUTHORS>\nA. Author\n\n$$$$\n" +
+                              ">  <NAME>\nEthanol\n\n>  <KESPNO>\n2147483647\n\n>  <KOVATS INDEX>\n462\n\n$$$$\n";
+  const std::string ethanol = ">  <NAME>\nEthanol\n\n>  <CASNO>\n64175\n\n$$$$\n";
+  // Entries without CASNO or KESPNO get identifiers of their own, listed by the dump in
+  // their order.
+  std::string unnamed = ">  <NAME>\nfirst\n\n>  <CASNO>\n1\n\n$$$$\n";
+  for (int i = 1; i <= 11; ++i) unnamed += ">  <NAME>\nunnamed " + std::to_string(i) + "\n\n$$$$\n";
+  std::string mEndWithCr = kMolBlock;
+  mEndWithCr.replace(mEndWithCr.find("M  END\n"), 7, "M  END\r\r\n");
+  const struct {
+    const char* what;
+    std::string dump;
+    std::string asRead;  // the dump the import reads it as
+  } cases[] = {
+      {"a name ending in CR", ">  <NAME>\r\nmeth\r\r\n\r\n>  <CASNO>\r\n1\r\n\r\n$$$$\r\n",
+       ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+      {"a MOL line ending in CR", mEndWithCr + ethanol, kMolBlock + ethanol},
+      {"every line ending in CR CR LF", doubleCrLf(entries), entries},
+      {"a blank line ending in CR", ">  <NAME>\nmeth\n\r\r\n>  <CASNO>\n1\n\n$$$$\n",
+       ">  <NAME>\nmeth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+      {"eleven entries without an identifier", unnamed, unnamed},
+      {"a structure given by a compound's second record", ethanol + kMolBlock + ethanol,
+       kMolBlock + ethanol + kMolBlock + ethanol},
+      {"blank lines after a structure", kMolBlock + std::string("\n\n") + ethanol, kMolBlock + ethanol},
+      {"a reference with markup",
+       ">  <NAME>\nA\n\n>  <AUTHORS>\n<b>Smith</b>, J.\n\n>  <TITLE>\nC<sub>2</sub>\n\n$$$$\n",
+       ">  <NAME>\nA\n\n>  <AUTHORS>\nSmith, J.\n\n>  <TITLE>\nC2\n\n$$$$\n"},
+      {"a CR inside a value and a structure line", "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n",
+       "x\r1\n>  <NAME>\nme\rth\n\n>  <CASNO>\n1\n\n$$$$\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "c");
+    testing_support::WriteTextFile(dir / "in.sdf", c.dump);
+    testing_support::WriteTextFile(dir / "read.sdf", c.asRead);
+    ASSERT_EQ(ImportAndDump(dir / "in.sdf", dir / "a", dir / "first.sdf"), "");
+    ASSERT_EQ(ImportAndDump(dir / "first.sdf", dir / "b", dir / "second.sdf"), "");
+    ASSERT_EQ(ImportAndDump(dir / "read.sdf", dir / "c", dir / "clean.sdf"), "");
+    EXPECT_EQ(ReadFile(dir / "second.sdf"), ReadFile(dir / "first.sdf"));
+    EXPECT_EQ(ReadFile(dir / "first.sdf"), ReadFile(dir / "clean.sdf"));
+  }
 }
 
 TEST(DumpImport, ReadOnlyFolderAndASecondProgram) {

@@ -163,6 +163,15 @@ TEST(KolbetImportTool, ImportsReportsAndRefuses) {
   EXPECT_EQ(out, "2 records of 1 compounds (0 structures) imported\n");
   EXPECT_FALSE(std::filesystem::exists(dir / killed));
   EXPECT_TRUE(std::filesystem::exists(dir / running));
+  // A tag line with stray bytes before its "<": refused with its line, the database kept.
+  testing_support::WriteTextFile(dir / "damaged.sdf",
+                                 ">  <NAME>\nA\n\n>  <CASNO>\n1\n\n$$$$\n"
+                                 "B\n\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n"
+                                 ">  \xCF\xCF<CASNO>\n64175\n\n>  <NAME>\nEthanol\n\n$$$$\n");
+  EXPECT_EQ(RunImport(folder + "/damaged.sdf " + folder, out), 1);
+  EXPECT_EQ(out, "kolbet-import: " + folder +
+                     "/damaged.sdf line 13: \">  \\xCF\\xCF<CASNO>\" is no item line \">  <TAG>\" and no line of a "
+                     "structure\n");
   Library& lib = Lib();
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   ASSERT_EQ(lib.open(folder.c_str(), 0), 0);

@@ -89,6 +89,62 @@ TEST(FormulaResults, AnEmptyListSaysWhyItsOwnSearchListedNothing) {
   }
 }
 
+// A list cut at the engine's candidate limit says so with the engine's words and what to
+// narrow; a whole list says nothing, also when the list before it was cut. SAFRAMYCIN-B
+// (ei.msp, C28H31N3O8, exact mass 537.2111) searched from ten elements within 5 ppm stops
+// before its formula.
+TEST(FormulaResults, ACutListSaysSoAndHowToNarrowTheSearch) {
+  const auto cut = [](int listed) {
+    return "Too Many Formulas, A Partial Listing Is Shown: only the first " + std::to_string(listed) +
+           " formulas found are listed. ";
+  };
+  const struct {
+    const char* formula;
+    const char* mass;
+    FormulaRequest request;
+    int count;
+    bool listsSaframycin;
+    std::string notice;
+  } cases[] = {
+      {"C H N O S P Cl Br F Si",
+       "537.2111",
+       {1, 0, kUnitPpm, 0, 5},
+       1000,
+       false,
+       cut(1000) + "Narrow the search: fewer elements, counts for them (as C20-40 N0-4), or a smaller tolerance."},
+      // Narrowed as the notice says, the list is whole and holds the compound's formula.
+      {"C20-40 H N0-4 O0-10 S0-2 P0-1 Cl0-2 Br0-1 F0-3 Si0-1", "537.2111", {1, 0, kUnitPpm, 0, 5}, 218, true, ""},
+      // Six elements leave room for 1666 candidates.
+      {"C30H60N10O10S5P5",
+       "500",
+       {0, 0, kUnitPpm, 0, 1000},
+       1666,
+       false,
+       cut(1666) + "Narrow the search with a smaller tolerance."},
+      {"C28H31N3O8", "537.2111", {0, 0, kUnitPpm, 0, 5}, 1, true, ""},
+  };
+  FormulaEngine engine;
+  FormulaResultList list(engine);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formula);
+    list.CalculateIntoList(c.formula, c.mass, c.request);
+    EXPECT_EQ(list.Count(), c.count);
+    EXPECT_EQ(list.Partial(), !c.notice.empty());
+    EXPECT_EQ(list.notice(), c.notice);
+    const auto formulas = Formulas(list);
+    EXPECT_EQ(std::find(formulas.begin(), formulas.end(), "C28H31N3O8") != formulas.end(), c.listsSaframycin);
+    // The printout says it as the pane does, under its title.
+    canvas::RecordingCanvas printer(true);
+    PrintFormulaCalculation(printer, {0, 0, 2000, 3000}, FormulaPrintTitle(c.mass, c.formula, ""), list);
+    std::string printed;
+    for (const std::string& text : printer.Texts()) printed += text + " ";
+    EXPECT_EQ(printed.find("Too Many Formulas") != std::string::npos, list.Partial()) << printed.substr(0, 400);
+    if (list.Partial()) {
+      EXPECT_NE(printed.find(c.notice.substr(c.notice.rfind("Narrow"))), std::string::npos);
+    }
+  }
+}
+
 TEST(FormulaResults, SortingByColumnsKeepsTheSelectedFormula) {
   FormulaEngine engine;
   FormulaResultList list(engine);

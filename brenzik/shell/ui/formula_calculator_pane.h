@@ -75,7 +75,8 @@ class FormulaCalculatorPane : public QWidget, public DocView, public ResultRowDr
   QString massText() const;
   QString formulaText() const;
   QString parentLabel() const;
-  // Why the list is empty, as the pane shows it under the list; empty while it lists formulas.
+  // What the pane shows under the list: why it is empty, or that it is cut and how to narrow
+  // the search; empty while it lists every formula found.
   QString notice() const;
   QString lossLabel() const;
   int mode() const { return formulaOrElemLst_; }

@@ -8,6 +8,7 @@
 // failed open, and the isotope table import.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -998,7 +999,8 @@ TEST(FormulaCalculator, ThePaneShowsWhatAFreshStartShowsWhateverCameBefore) {
        {"hand over tandem " + ibuprofen, "recalculate"}},
       {"more formulas than the list holds, then a file",
        {"open 2-HEXANONE.msp", "formula C30H60N10O10S5P5", "type 500"},
-       "",
+       "Too Many Formulas, A Partial Listing Is Shown: only the first 1666 formulas found are listed. Narrow the "
+       "search with a smaller tolerance.",
        true,
        {"open tandem " + ibuprofen, "click 111.0083"}},
   };
@@ -1416,6 +1418,58 @@ TEST(Printing, PrintPreviewShowsThePagePrintWrites) {
     ASSERT_NE(text.find(pane.shows), std::string::npos) << text;
     EXPECT_EQ(PdfTextOf(previewed), text) << "the preview prints what Print writes";
   }
+}
+
+// A list cut at the engine's limit says so under the list and on the printed page, with what
+// to narrow; narrowed so, the list is whole, holds the compound's formula and says nothing.
+// SAFRAMYCIN-B's exact mass from ten elements within 5 ppm stops at 1000 formulas, before
+// C28H31N3O8.
+TEST(FormulaCalculator, ACutListSaysSoAndAWholeListSaysNothing) {
+  REQUIRE_MASSBANK_FILE(msp, "ei.msp");
+  REQUIRE_MASSBANK_FILE(sdf, "ei.sdf");
+  CalculatorProgram p(StepFiles{msp, sdf, {}});
+  FormulaCalculatorPane& pane = p.calculator();
+  for (const char* step :
+       {"open SAFRAMYCIN-B.msp", "high resolution", "formula C H N O S P Cl Br F Si", "tolerance 5", "type 537.2111"}) {
+    SCOPED_TRACE(step);
+    p.Run(step);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  const auto listsSaframycin = [&pane] {
+    for (int i = 0; i < pane.results().Count(); ++i)
+      if (pane.results().FormulaAt(i) == "C28H31N3O8") return true;
+    return false;
+  };
+  ASSERT_EQ(pane.unitButton()->text().toStdString(), "ppm");
+  EXPECT_TRUE(pane.results().HeadingText().starts_with("1000 Ions\t")) << pane.results().HeadingText();
+  EXPECT_EQ(pane.notice().toStdString(),
+            "Too Many Formulas, A Partial Listing Is Shown: only the first 1000 formulas found are listed. Narrow the "
+            "search: fewer elements, counts for them (as C20-40 N0-4), or a smaller tolerance.");
+  EXPECT_FALSE(listsSaframycin());
+  p.frame->ActivatePane(PaneId::kFormulaCalculator);
+  const auto printed = p.f->dir / "printed.pdf";
+  ASSERT_TRUE(p.frame->PrintActivePane(QString::fromStdString(printed.string())));
+  // The words as printed, one blank between them (the notice wraps under the title).
+  const auto words = [](const std::string& text) {
+    std::string out;
+    for (char ch : text)
+      if (!std::isspace(static_cast<unsigned char>(ch))) out += ch;
+      else if (!out.empty() && out.back() != ' ') out += ' ';
+    return out;
+  };
+  std::string text = words(PdfTextOf(printed));
+  ASSERT_NE(text.find("1000 Ions"), std::string::npos) << text.substr(0, 1000);
+  EXPECT_NE(text.find("Too Many Formulas, A Partial Listing Is Shown"), std::string::npos) << text.substr(0, 1000);
+  EXPECT_NE(text.find("Narrow the search: fewer elements"), std::string::npos) << text.substr(0, 1000);
+
+  p.Run("formula C20-40 H N0-4 O0-10 S0-2 P0-1 Cl0-2 Br0-1 F0-3 Si0-1");
+  EXPECT_TRUE(pane.results().HeadingText().starts_with("218 Ions\t")) << pane.results().HeadingText();
+  EXPECT_EQ(pane.notice().toStdString(), "");
+  EXPECT_TRUE(listsSaframycin());
+  ASSERT_TRUE(p.frame->PrintActivePane(QString::fromStdString(printed.string())));
+  text = words(PdfTextOf(printed));
+  ASSERT_NE(text.find("218 Ions"), std::string::npos) << text.substr(0, 1000);
+  EXPECT_EQ(text.find("Too Many Formulas"), std::string::npos) << text.substr(0, 1000);
 }
 
 // The program's end (a client's close, say) while a print preview is open ends the preview
