@@ -216,6 +216,15 @@ TEST_F(NamesWindowRoad, TheSpectrumShowsInThePlotTabAndTheStripCopiesDragsAndPri
   tolvan.Close();
 }
 
+// A molfile's text without its second line, where the writer stamps the minute it wrote it:
+// two writes of one structure a minute apart are the same structure.
+std::string WithoutMolfileStamp(const std::string& mol) {
+  const size_t first = mol.find('\n');
+  const size_t second = first == std::string::npos ? first : mol.find('\n', first + 1);
+  if (second == std::string::npos) return mol;
+  return mol.substr(0, first + 1) + mol.substr(second + 1);
+}
+
 // Send To from the names list while a group member works against it. The working folder is
 // open to the group, as the installer leaves it, and holds the send-to list; a member ("nobody"
 // here) renames a molfile of theirs over "tolvan.mol" in the working folder and in the user's
@@ -259,7 +268,7 @@ TEST_F(NamesWindowRoad, SendToHandsOverAStructureFileNoOtherUserCanReplace) {
   ASSERT_TRUE(HasStructure(names->Document().current));
   const fs::path expectedFile = dir_ / "expected.mol";
   ASSERT_TRUE(CTolvanDocument::WriteStructureFile(expectedFile, *names->Document().current));
-  const std::string sent = testing_support::ReadTextFile(expectedFile);
+  const std::string sent = WithoutMolfileStamp(testing_support::ReadTextFile(expectedFile));
   const QPoint first(20, list->height() / std::max(list->VisibleRows(), 1) / 2);
 
   // The member's loop runs in a process of its own as that user, in system calls alone,
@@ -300,13 +309,18 @@ TEST_F(NamesWindowRoad, SendToHandsOverAStructureFileNoOtherUserCanReplace) {
       ADD_FAILURE() << "the program did not run";
       break;
     }
+    // The recorder writes the path it was given, then the file's text.
     const std::string read = testing_support::ReadTextFile(got);
-    if (read != (runtime / "tolvan.mol").string() + "\n" + sent) ++other;
+    const size_t pathEnd = read.find('\n');
+    if (pathEnd == std::string::npos || read.substr(0, pathEnd) != (runtime / "tolvan.mol").string() ||
+        WithoutMolfileStamp(read.substr(pathEnd + 1)) != sent) {
+      ++other;
+    }
   }
   // The desktop's program gets the same file from the same folder.
   std::string opened;
   CTolvanDocument::Environment().openFile = [&opened](const fs::path& file) {
-    opened = file.string() + "\n" + testing_support::ReadTextFile(file);
+    opened = file.string() + "\n" + WithoutMolfileStamp(testing_support::ReadTextFile(file));
     return true;
   };
   EXPECT_TRUE(ChooseFromContextMenu(list, first, "Default Structure Editor"));

@@ -126,8 +126,10 @@ void QtAutomation::WhenEngineFree(std::function<void()> run) {
 void QtAutomation::RunActivationCheck() {
   if (!activated_) return;
   // The start reads the saved lists and brings the libraries up to date first (the window
-  // manager activates the window while it does), and no request runs inside an engine command.
-  if (!app_.Started() || InsideEngineStatusProcedure()) {
+  // manager activates the window while it does), and no request runs inside an engine command
+  // or while a dialog is open: the user's import may be half done behind it, its spectra not
+  // yet in any list.
+  if (!app_.Started() || InsideEngineStatusProcedure() || QApplication::activeModalWidget() != nullptr) {
     QTimer::singleShot(kEngineBusyRetryMs, this, [this] { RunActivationCheck(); });
     return;
   }
