@@ -135,6 +135,7 @@ bool CTolvanApp::StartUp(std::span<const std::string> args) {
   holding.reset();
   if (held) held->Release();
   if (libraryWarningDue_) WarnAboutWrongLibraries();
+  if (services_.takeActivationAfterStart) services_.takeActivationAfterStart();
   return true;
 }
 

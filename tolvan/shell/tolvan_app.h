@@ -67,6 +67,8 @@ struct TolvanAppServices {
 
   // The requests of a command line.
   std::function<void()> runAutomation;
+  // Once the start is over: what an activation during the start left to do.
+  std::function<void()> takeActivationAfterStart;
   std::function<void(const std::string& path)> loadMolFile;
   std::function<void(int32_t molecularWeight)> runMolecularWeightRequest;
   std::function<void(int32_t spectrumNumber)> showArchiveSpectrum;

@@ -59,6 +59,7 @@ QtAutomation::QtAutomation(CTolvanApp& app, MessageSink& log) : app_(app), log_(
   // the event loop turn), where every engine call of the request would be refused: it is
   // served once the command is over.
   app_.Services().runAutomation = [this] { WhenEngineFree([this] { RunAutoImport(); }); };
+  app_.Services().takeActivationAfterStart = [this] { RunActivationCheck(); };
   app_.Services().updateStructureIndexes = [this] {
     if (SearchContext* context = app_.GetSearchContext()) UpdateStructureIndexes(*context);
   };
@@ -126,10 +127,11 @@ void QtAutomation::WhenEngineFree(std::function<void()> run) {
 void QtAutomation::RunActivationCheck() {
   if (!activated_) return;
   // The start reads the saved lists and brings the libraries up to date first (the window
-  // manager activates the window while it does), and no request runs inside an engine command
-  // or while a dialog is open: the user's import may be half done behind it, its spectra not
-  // yet in any list.
-  if (!app_.Started() || InsideEngineStatusProcedure() || QApplication::activeModalWidget() != nullptr) {
+  // manager activates the window while it does): the start takes the activation when it is
+  // over. No request runs inside an engine command or while a dialog is open, where the
+  // user's import may be half done behind it, its spectra not yet in any list.
+  if (!app_.Started()) return;
+  if (InsideEngineStatusProcedure() || QApplication::activeModalWidget() != nullptr) {
     QTimer::singleShot(kEngineBusyRetryMs, this, [this] { RunActivationCheck(); });
     return;
   }
