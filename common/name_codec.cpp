@@ -115,3 +115,12 @@ std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view text,
   }
   return changes;
 }
+
+std::string LetterChangesText(const std::vector<NameLetterChange>& changes) {
+  std::string text;
+  for (const NameLetterChange& change : changes) {
+    if (!text.empty()) text += ", ";
+    text += change.letter + " becomes " + change.readsAs;
+  }
+  return text;
+}

@@ -46,3 +46,6 @@ std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view name)
 
 // The same for a text the library holds in `form`.
 std::vector<NameLetterChange> LettersChangedInLibraryForm(std::string_view text, LibraryTextForm form);
+
+// The changes as the user is told them: "ü becomes η, ç becomes γ".
+std::string LetterChangesText(const std::vector<NameLetterChange>& changes);

@@ -184,12 +184,8 @@ void NoteChangedLetters(std::vector<std::string>* notes, std::string_view what, 
   if (notes == nullptr) return;
   const std::vector<NameLetterChange> changes = LettersChangedInLibraryForm(text);
   if (changes.empty()) return;
-  std::string note = std::string(kLettersChangedNote) + std::string(what) + " \"" + std::string(text) + "\" reads \"" +
-                     NameReadBackFromLibrary(text) + "\" (";
-  for (size_t i = 0; i < changes.size(); ++i) {
-    note += (i == 0 ? "" : ", ") + changes[i].letter + " becomes " + changes[i].readsAs;
-  }
-  notes->push_back(note + ")");
+  notes->push_back(std::string(kLettersChangedNote) + std::string(what) + " \"" + std::string(text) + "\" reads \"" +
+                   NameReadBackFromLibrary(text) + "\" (" + LetterChangesText(changes) + ")");
 }
 
 // Texts and numbers. Names are stored in the library form, Greek letters as their codes.

@@ -25,16 +25,6 @@ constexpr size_t kNamesAsked = 10;
 // A comment is shown in a question up to this many bytes.
 constexpr size_t kCommentShown = 80;
 
-// "ü becomes η, ç becomes γ"
-std::string LetterChangesText(const std::vector<NameLetterChange>& changes) {
-  std::string text;
-  for (const NameLetterChange& change : changes) {
-    if (!text.empty()) text += ", ";
-    text += change.letter + " becomes " + change.readsAs;
-  }
-  return text;
-}
-
 // One line for each name, up to `most`: "\"ümlaut\" as \"ηmlaut\" (ü becomes η)".
 std::string ChangedNamesText(const std::vector<std::string>& names, size_t most) {
   std::string text;
